@@ -43,12 +43,20 @@ struct Cursor {
   bool inWindow() const { return rec != buf.data(); }
 
   // Moves on to the next record while it is in the read window: nothing to write, natural
-  // order, so the cursor only points at the record there. False, with nothing changed, for
-  // anything else (which the work area then does the long way).
+  // order, so the cursor only points at the record there. A shared table's record is
+  // copied instead: other users write into the window, and the fields of one record must
+  // come from one version of it. False, with the position unchanged, for anything else (which the
+  // work area then does the long way).
   [[gnu::always_inline]] bool skipInWindow() {
     if (dirty || eof || order != 0) return false;
     const char* next = table->cachedRecord(recno + 1);
     if (!next || !plainRecord(next, buf.size()) || (FileMap::anyLost() && table->windowLost())) return false;
+    if (table->shared()) {
+      // The long way reads the record again if the copy went wrong, so buf may be used.
+      copyWholeRecord(buf.data(), next, buf.size());
+      next = buf.data();
+      if (!plainRecord(next, buf.size()) || (FileMap::anyLost() && table->windowLost())) return false;
+    }
     rec = next;
     ++recno;
     bof = false;

@@ -186,12 +186,14 @@ void DbfTable::othersChanged(uint32_t recno, const char* src) {
 }
 
 void DbfTable::parseHeader() {
-  struct stat st {};
-  fstat(fd_, &st);
-  const off_t size = st.st_size;
+  // The count first, the size after it: another user appends the record before its
+  // count, so a size taken later always holds the records the count names. The other
+  // order takes a colleague's append for a damaged table.
   unsigned char h[32];
-  if (size < 32 || fullPread(fd_, h, 32, 0) != 32)
-    fail(gen::kCorruption, "Not a DBF table (file too short): " + path_);
+  if (fullPread(fd_, h, 32, 0) != 32) fail(gen::kCorruption, "Not a DBF table (file too short): " + path_);
+  struct stat st {};
+  if (fstat(fd_, &st) != 0) fail(gen::kRead, "Table size cannot be read: " + path_, osCodeOfErrno(errno));
+  const off_t size = st.st_size;
   const uint8_t version = h[0];
   const bool knownVersion = version == 0x03 || version == 0x83 || version == 0x8B || version == 0xF5 ||
                             version == 0x30 || version == 0x31 || version == 0x04;
@@ -323,10 +325,11 @@ void DbfTable::invalidate() {
 }
 
 uint32_t DbfTable::countFromFile() {
+  // Count before size, as in parseHeader.
   unsigned char c[4];
   if (fullPread(fd_, c, 4, 4) != 4) fail(gen::kRead, "Record count cannot be read: " + path_, osCodeOfErrno(errno));
   struct stat st {};
-  fstat(fd_, &st);
+  if (fstat(fd_, &st) != 0) fail(gen::kRead, "Table size cannot be read: " + path_, osCodeOfErrno(errno));
   const uint64_t present = st.st_size > static_cast<off_t>(hdrLen_)
                                ? static_cast<uint64_t>(st.st_size - hdrLen_) / static_cast<uint64_t>(recLen_)
                                : 0;
@@ -347,7 +350,8 @@ void DbfTable::read(uint32_t recno, char* dst, bool sequential) {
     if (recno > windowCount_ && recno <= count_) mapFile();  // the file grew beyond the map
     const char* rec = cachedRecord(recno);
     if (rec && plainRecord(rec, len)) {
-      std::memcpy(dst, rec, len);
+      if (opts_.shared) copyWholeRecord(dst, rec, len);
+      else std::memcpy(dst, rec, len);
       if (!map_.lost()) return;
     }
     if (map_.lost()) dropMap();  // from here on pread finds where the file ends now

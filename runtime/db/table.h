@@ -3,6 +3,7 @@
 // implement it; work areas and indexes only talk to this interface.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,6 +104,14 @@ class Table {
 // pread, which tells the two apart.
 inline bool plainRecord(const char* rec, size_t len) {
   return (rec[0] == ' ' || rec[0] == '*') && rec[len - 1] != '\0';
+}
+
+// Copies a record out of a window that other users may be writing into: copied again until
+// the copy and the window agree, so a reader never takes half of an old record and half of
+// the new one. Bounded, as a writer finishes a record in a single write.
+inline void copyWholeRecord(char* dst, const char* src, size_t len) {
+  std::memcpy(dst, src, len);
+  for (int tries = 0; tries < 64 && std::memcmp(dst, src, len) != 0; ++tries) std::memcpy(dst, src, len);
 }
 
 // Checks a structure for DbCreate and fills the offsets; fails with a clear error.
