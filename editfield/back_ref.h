@@ -1,0 +1,36 @@
+// A member that the form controller fills with itself and clears again (`controller`,
+// `dispData`, `staticData`). An object is held weakly, so a part never keeps its controller
+// alive; any other value (the empty text a display part starts with) is held as it is.
+#pragma once
+#include <memory>
+
+#include "core/object.h"
+
+namespace xb {
+
+class BackRef {
+ public:
+  BackRef() = default;
+  BackRef& operator=(const Value& v) {
+    if (v.isObject()) {
+      object_ = v.object();
+      plain_ = Value();
+    } else {
+      object_.reset();
+      plain_ = v;
+    }
+    return *this;
+  }
+  // NIL once the object is gone.
+  Value get() const {
+    if (auto o = object_.lock()) return Value(o);
+    return plain_;
+  }
+  bool isNil() const { return get().isNil(); }
+
+ private:
+  std::weak_ptr<Object> object_;
+  Value plain_;
+};
+
+}  // namespace xb

@@ -1,0 +1,121 @@
+// A headless dialog with a form controller, and a field that keeps the field's side of the
+// controller protocol: it asks the controller when it gains and loses the input focus, and
+// answers preValidate/postValidate from the test's blocks, logging every question.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "controller/get_controller.h"
+#include "editfield/back_ref.h"
+#include "editfield/display_parts.h"
+#include "ui/listbox.h"
+#include "ui/parts.h"
+#include "ui/sle.h"
+#include "ui/ui_fixture.h"
+
+namespace xb::test {
+
+class ProtocolField : public XbpSle {
+  XB_CLASS()
+ public:
+  Value setInputFocus(const Value& mp1 = {}, const Value& mp2 = {}) override {
+    Value r = XbpSle::setInputFocus(mp1, mp2);
+    if (!controller.isNil()) Send(controller.get(), "preValidate", {selfValue()});
+    return r;
+  }
+  Value killInputFocus(const Value& mp1 = {}, const Value& mp2 = {}) override {
+    if (!controller.isNil()) Send(controller.get(), "postValidate", {selfValue()});
+    return XbpSle::killInputFocus(mp1, mp2);
+  }
+  Value preValidate() {
+    if (log) log->push_back("pre " + name);
+    return pre ? pre() : Value(true);
+  }
+  Value postValidate() {
+    if (log) log->push_back("post " + name);
+    return post ? post() : Value(true);
+  }
+
+  std::string name;
+  std::vector<std::string>* log = nullptr;
+  std::function<Value()> pre, post;
+  BackRef controller;
+};
+
+inline const ClassDesc& ProtocolField::staticClass() {
+  static const ClassDesc d("ProtocolField", &XbpSle::staticClass(), [](ClassDesc& c) {
+    c.member(
+         "controller", [](Object& o) { return static_cast<ProtocolField&>(o).controller.get(); },
+         [](Object& o, const Value& v) { static_cast<ProtocolField&>(o).controller = v; })
+        .method("preValidate", [](Object& o, Args) { return static_cast<ProtocolField&>(o).preValidate(); })
+        .method("postValidate", [](Object& o, Args) { return static_cast<ProtocolField&>(o).postValidate(); });
+  });
+  return d;
+}
+
+class ControllerTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    fieldCount = 0;
+    log.clear();
+    errors.clear();
+    registerControllerClasses();
+    registerDisplayPartClasses();
+    dlg = dialog(500, 400);
+    da = area(dlg);
+  }
+  void TearDown() override {
+    if (ctrl && !ctrl->oWindow.isNil()) ctrl->destroy();
+    ctrl.reset();
+    UiTest::TearDown();
+  }
+
+  std::shared_ptr<ProtocolField> field(const std::string& name, bool tabStop = true, Value parent = {}) {
+    auto f = newPart<ProtocolField>(parent.isNil() ? da : parent, Value(), pointValue(10, 300 - 30 * fieldCount++),
+                                    pointValue(120, 22));
+    f->name = name;
+    f->log = &log;
+    f->tabStop = tabStop;
+    f->dataLink = Value(makeBlock([name](Args) -> Value { return Value(name); }));
+    f->create();
+    return f;
+  }
+  template <class T>
+  std::shared_ptr<T> part(Value parent = {}, bool tabStop = true) {
+    auto p = newPart<T>(parent.isNil() ? da : parent, Value(), pointValue(200, 300 - 30 * fieldCount++),
+                        pointValue(100, 24));
+    p->tabStop = tabStop;
+    p->create();
+    return p;
+  }
+
+  void makeController() {
+    ctrl = XbpGetController::make(Value(dlg));
+    ctrl->create();
+  }
+  // Keys through the event queue, as the backend delivers them.
+  void press(int key) {
+    hb->key(key);
+    hb->runUntilIdle();
+  }
+  std::string focusName() const {
+    auto f = focusHolder();
+    if (auto pf = std::dynamic_pointer_cast<ProtocolField>(f)) return pf->name;
+    return f ? f->className() : "none";
+  }
+  std::string current() const {
+    if (auto pf = ctrl->thisXbp.as<ProtocolField>()) return pf->name;
+    return ctrl->thisXbp.isNil() ? "NIL" : ctrl->thisXbp.object()->className();
+  }
+  int exitState() const { return ctrl->exitState.isNum() ? static_cast<int>(ctrl->exitState.num()) : -1; }
+
+  std::shared_ptr<XbpDialog> dlg;
+  Value da;
+  std::shared_ptr<XbpGetController> ctrl;
+  std::vector<std::string> log;
+  int fieldCount = 0;
+};
+
+}  // namespace xb::test
