@@ -3,6 +3,7 @@
 #include <array>
 #include <unordered_map>
 
+#include "core/callstack.h"
 #include "core/errcodes.h"
 #include "core/error.h"
 #include "edit/valfuncs.h"
@@ -57,7 +58,7 @@ constexpr std::array<SlotInfo, 6> kSlots{{{Slot::close, "close"},
 // Reads a slot with the part alone, writes it with the part and a callback (a NIL
 // callback empties it): the number of arguments decides, not their values.
 Value makeAccessor(const SlotInfo& s) {
-  return Value(makeBlock([s](Args a) -> Value {
+  return Value(makeBlock([s](Args a) XB_BLOCK_FRAME -> Value {
     WindowRef w = windowOf(a[0]);
     if (a.size() >= 2) {
       if (w) w->setSlot(s.slot, a[1]);
@@ -245,7 +246,7 @@ Value XbpGetController::create(Args a) {
   for (size_t i = 0; i < kSlots.size(); ++i) {
     accessors.push_back(makeAccessor(kSlots[i]));
     const int index = static_cast<int>(i) + 1;
-    redirects.push_back(Value(makeBlock([weak, index](Args a) -> Value {
+    redirects.push_back(Value(makeBlock([weak, index](Args a) XB_BLOCK_FRAME -> Value {
       auto c = weak.lock();
       if (!c) return {};
       switch (index) {
@@ -373,22 +374,39 @@ Value XbpGetController::destroy() {
   return Value(self());
 }
 
+void XbpGetController::addOnce(Value& list, ListIndex& index, const Value& part) {
+  if (!list.isArray()) list = Value(makeArray());
+  const Array* arr = list.array().get();
+  if (index.array != arr || index.size != arr->size()) {
+    index.array = arr;
+    index.parts.clear();
+    for (const Value& v : arr->items())
+      if (v.isObject()) index.parts.insert(v.object().get());
+  }
+  const void* key = part.isObject() ? static_cast<const void*>(part.object().get()) : nullptr;
+  if (key ? index.parts.count(key) : positionIn(list, part) != 0) return;
+  list.array()->add(part);
+  if (key) index.parts.insert(key);
+  index.size = arr->size();
+}
+
 Value XbpGetController::addEditControl(const Value& part) {
-  if (!positionIn(aGetList, part)) append(aGetList, part);
+  addOnce(aGetList, editIndex_, part);
   return Value(self());
 }
 Value XbpGetController::addDispControl(const Value& part) {
-  if (!positionIn(aDispList, part)) append(aDispList, part);
+  addOnce(aDispList, dispIndex_, part);
   return Value(self());
 }
 Value XbpGetController::addStaticControl(const Value& part) {
-  if (!positionIn(aStaticList, part)) append(aStaticList, part);
+  addOnce(aStaticList, staticIndex_, part);
   return Value(self());
 }
 
 Value XbpGetController::addFocusControl(const Value& part) {
   if (!collected("addFocusControl")) return Value(self());
-  if (isTrueValue(GetMember(part, "tabStop"))) {
+  const WindowRef w = windowOf(part);
+  if (w ? w->tabStop : isTrueValue(GetMember(part, "tabStop"))) {
     append(aControls, part);
     // An edit field hands its keys to the controller itself.
     const bool get = walkKinds ? cachedKind(*part.object()).get : derivedFrom(part, "XbpGet");

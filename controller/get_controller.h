@@ -22,6 +22,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "core/object.h"
 #include "ui/window.h"
@@ -119,6 +120,15 @@ class XbpGetController : public Object {
   int focusPosition(const Value& part) const;
   Value moveFocusTo(const Value& part);
   bool askPart(const Value& part, const char* hook, const char* method);
+  // Appends `part` to `list` unless it is already there (by identity). The index of a list
+  // is rebuilt when the array was replaced or changed from outside.
+  struct ListIndex {
+    const void* array = nullptr;
+    size_t size = 0;
+    std::unordered_set<const void*> parts;
+  };
+  void addOnce(Value& list, ListIndex& index, const Value& part);
+  ListIndex editIndex_, dispIndex_, staticIndex_;
   bool collecting_ = false;
 };
 

@@ -65,7 +65,9 @@ const Resolved& resolve(backward::TraceResolver& resolver, const backward::Trace
   if (it != cache.end()) return it->second;
   backward::ResolvedTrace t = resolver.resolve(trace);
   Resolved r;
-  r.application = isApplicationSource(t.source.filename);
+  // Application code inlined into a library routine (a block's body inside the function
+  // wrapper that calls it) has no frame of its own to name: left out like the library.
+  r.application = isApplicationSource(t.source.filename) && t.object_function.rfind("std::", 0) != 0;
   if (r.application) r.frame = {routineName(t.object_function), static_cast<int>(t.source.line)};
   return cache.emplace(trace.addr, std::move(r)).first->second;
 }

@@ -3,6 +3,10 @@
 #pragma once
 #include <string>
 
+// Keeps a block made in code compiled with inlining (the toolkit libraries) in a frame of
+// its own, so the call stack names it: [captures](Args a) XB_BLOCK_FRAME -> Value { ... }
+#define XB_BLOCK_FRAME __attribute__((noinline))
+
 namespace xb {
 
 // Level 0 is the routine that calls ProcName; an empty name ends the stack.

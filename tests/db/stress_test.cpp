@@ -106,10 +106,17 @@ TEST_F(DbStressTest, WritersAndReadersAtOnceSeeOnlyWholeRecordsAndLoseNone) {
         if (!DbAppend()) return 2;
         put({w, s, 0});
         DbCommit();
+        // Holding the new record's lock while waiting for another's would let two writers
+        // wait for each other until the lock wait runs out.
+        DbRUnlock();
         // Update some record of anyone's under its lock: the lock re-reads it, so the
         // version counts every update made by any writer.
         const uint32_t target = 1 + rnd() % LastRec();
-        if (!DbRLock(target)) return 3;
+        if (!DbRLock(target)) {
+          report("writer" + std::to_string(w), "lock of record " + std::to_string(target) + " failed: " +
+                                                   (errors.empty() ? std::string("no error") : errors.back()->description));
+          return 3;
+        }
         DbGoto(target);
         auto cur = parseName(FieldGet("NAME").str());
         if (cur && cur->version < 99) {
