@@ -254,6 +254,11 @@ Value SetAppFocus(const Value& part) {
                    "SetAppFocus", old);
   auto prev = focusHolder();
   if (prev == p) return old;
+  if (!p->isEnabled()) {
+    // As on the desktop: a disabled part cannot take the focus, which stays where it is.
+    uiDiagnostic("SetAppFocus: " + p->describe() + " is disabled and does not take the focus");
+    return old;
+  }
   ui().focus = p;
   if (prev) push(ev::kKillInputFocus, Value(), Value(), prev);
   push(ev::kSetInputFocus, Value(), Value(), p);
@@ -373,6 +378,10 @@ bool postKeyInput(int keyCode) {
   if (!t) t = activeWindow();
   if (!t) {
     uiDiagnostic("key " + key::nameOfCode(keyCode) + " dropped: no part has the input focus");
+    return false;
+  }
+  if (!t->isEnabled()) {
+    uiDiagnostic("key " + key::nameOfCode(keyCode) + " for " + t->describe() + " dropped: the part is disabled");
     return false;
   }
   push(ev::kKeyboard, Value(keyCode), Value(), t);

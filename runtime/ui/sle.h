@@ -42,6 +42,7 @@ class XbpEditBase : public XbpWindow {
   Value lbDblClick(const Value& mp1, const Value& mp2 = {}) override;
   Value motion(const Value& mp1, const Value& mp2 = {}) override;
   bool takesFocusOnClick() const override { return true; }
+  bool disablesChildren() const override { return false; }
   std::string labelText() const override { return text_; }
 
   // The edit part's own handling of a key, without the callback slot; true when the key

@@ -555,11 +555,9 @@ Value XbpWindow::disable() {
 }
 
 bool XbpWindow::isEnabled() const {
-  for (const XbpWindow* w = this; w;) {
-    if (!w->enabled_) return false;
-    auto p = w->parent_.lock();
-    w = p.get();
-  }
+  if (!enabled_) return false;
+  for (auto p = parent_.lock(); p; p = p->parent_.lock())
+    if (!p->enabled_ && p->disablesChildren()) return false;
   return true;
 }
 
