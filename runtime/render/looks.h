@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "render/draw.h"
+#include "ui/editmodel.h"
 
 namespace xb::render {
 
@@ -42,9 +43,8 @@ struct EditLook {
   Font font;
 };
 DrawList editLook(const EditLook& e);
-// The text box of an edit line: the text starts `padding` pixels from the left edge (the
-// edit part measures clicks and the caret from there).
-inline constexpr double kEditTextInset = 3;
+// The text box of an edit line: the text starts kEditTextInset pixels from the left edge
+// (the edit part measures clicks and the caret from there).
 Rect editTextBox(double w, double h, bool border);
 
 struct MleLook {

@@ -36,7 +36,7 @@ bool showsFocus(const XbpWindow& part) {
 }
 
 DrawList editPartLook(XbpEditBase& e, double w, double h) {
-  std::string text = e.unReadable ? std::string(e.text().size(), '*') : e.text();
+  std::string text = e.shownText();
   int s = std::min(e.markStart(), e.markEnd()) - 1, t = std::max(e.markStart(), e.markEnd()) - 1;
   if (auto* m = dynamic_cast<XbpMle*>(&e)) {
     MleLook look;

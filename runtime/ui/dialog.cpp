@@ -89,7 +89,6 @@ Value XbpDialog::setSize(const Value& size) {
 
 Value XbpDialog::destroy() {
   if (!usable("destroy")) return Value();
-  if (activeWindow().get() == this) deactivateWindow(selfRef());
   setModalWindow(selfRef(), false);
   return XbpWindow::destroy();
 }
@@ -101,9 +100,7 @@ Value XbpDialog::show() {
 }
 
 Value XbpDialog::hide() {
-  Value r = XbpWindow::hide();
-  if (r.isTrue() && activeWindow().get() == this) deactivateWindow(selfRef());
-  return r;
+  return XbpWindow::hide();
 }
 
 Value XbpDialog::toFront() {
@@ -129,7 +126,7 @@ Value XbpDialog::setFrameState(const Value& state) {
   int old = frameState_;
   frameState_ = s;
   if (isCreated() && old != s) {
-    if (s == frame::kMinimized) deactivateWindow(selfRef());
+    if (s == frame::kMinimized) windowGoesAway(selfRef());
     else if (old == frame::kMinimized && visible_) activateWindow(selfRef());
     backend().topLevelChanged(*this);
     invalidate();
@@ -197,7 +194,7 @@ Value XbpCrt::setFrameState(const Value& state) {
   int s = static_cast<int>(state.num());
   if (s < frame::kMinimized || s > frame::kNormalized) return Value(false);
   frameState_ = s;
-  if (s == frame::kMinimized) deactivateWindow(selfRef());
+  if (s == frame::kMinimized) windowGoesAway(selfRef());
   return Value(true);
 }
 

@@ -56,6 +56,12 @@ struct UiState {
   WeakWindow appWindow;
   std::shared_ptr<XbpDesktop> desktop;
   WeakWindow active;
+  // Top-level parts by their last activation, latest last, each with the part that last
+  // had the focus in it: what a desktop goes back to when the active window goes away.
+  struct Activation {
+    WeakWindow top, focus;
+  };
+  std::vector<Activation> activations;
   std::vector<WeakWindow> capture;
   WeakWindow modal;
   WeakWindow mouseOwner;
@@ -232,6 +238,28 @@ int dispatchQueuedEvents() {
 
 // ---- focus ----
 
+namespace {
+std::vector<UiState::Activation>::iterator activationOf(const WindowRef& top) {
+  auto& a = ui().activations;
+  return std::find_if(a.begin(), a.end(), [&](const UiState::Activation& x) { return x.top.lock() == top; });
+}
+
+void rememberFocus(const WindowRef& part) {
+  auto top = part->topLevel();
+  auto it = activationOf(top);
+  if (it != ui().activations.end()) it->focus = part;
+  else ui().activations.insert(ui().activations.begin(), {top, part});  // never active yet
+}
+
+// A window that a desktop would activate: shown and not minimised.
+bool canBeActivated(const WindowRef& top) {
+  if (!alive(top) || !top->isVisible() || top->isDerivedFrom("XbpMenu")) return false;
+  if (auto* d = dynamic_cast<XbpDialog*>(top.get())) return d->frameState() != frame::kMinimized;
+  if (auto* c = dynamic_cast<XbpCrt*>(top.get())) return c->getFrameState().num() != frame::kMinimized;
+  return true;
+}
+}  // namespace
+
 WindowRef focusHolder() { return live(ui().focus); }
 
 Value SetAppFocus() {
@@ -254,7 +282,13 @@ Value SetAppFocus(const Value& part) {
                    "SetAppFocus", old);
   auto prev = focusHolder();
   if (prev == p) return old;
+  if (!p->isEnabled()) {
+    // As on the desktop: a disabled part cannot take the focus, which stays where it is.
+    uiDiagnostic("SetAppFocus: " + p->describe() + " is disabled and does not take the focus");
+    return old;
+  }
   ui().focus = p;
+  rememberFocus(p);
   if (prev) push(ev::kKillInputFocus, Value(), Value(), prev);
   push(ev::kSetInputFocus, Value(), Value(), p);
   return old;
@@ -326,6 +360,15 @@ WindowRef activeWindow() { return live(ui().active); }
 
 void activateWindow(const WindowRef& top) {
   if (!alive(top)) return;
+  auto& a = ui().activations;
+  auto it = activationOf(top);
+  UiState::Activation entry{top, {}};
+  if (it != a.end()) {
+    entry = *it;
+    a.erase(it);
+  }
+  a.erase(std::remove_if(a.begin(), a.end(), [](const UiState::Activation& x) { return !live(x.top); }), a.end());
+  a.push_back(entry);
   auto prev = activeWindow();
   if (prev == top) return;
   ui().active = top;
@@ -337,6 +380,26 @@ void deactivateWindow(const WindowRef& top) {
   if (activeWindow() != top || !top) return;
   ui().active.reset();
   push(ev::kKillDisplayFocus, Value(), Value(), top);
+}
+
+void windowGoesAway(const WindowRef& top, bool destroying) {
+  if (!top) return;
+  auto& a = ui().activations;
+  auto it = activationOf(top);
+  if (it != a.end()) a.erase(it);
+  if (activeWindow() != top) return;
+  ui().active.reset();
+  if (!destroying) push(ev::kKillDisplayFocus, Value(), Value(), top);
+  for (auto r = a.rbegin(); r != a.rend(); ++r) {
+    auto next = live(r->top);
+    if (!next || next == top || !canBeActivated(next)) continue;
+    activateWindow(next);
+    // The focus goes back into the window when it was in the one that went away.
+    auto f = focusHolder();
+    auto remembered = live(activationOf(next)->focus);
+    if ((!f || f->topLevel() == top) && remembered && remembered->isEnabled()) SetAppFocus(Value(remembered));
+    return;
+  }
 }
 
 void pushInputCapture(const WindowRef& part) { ui().capture.push_back(part); }
@@ -373,6 +436,10 @@ bool postKeyInput(int keyCode) {
   if (!t) t = activeWindow();
   if (!t) {
     uiDiagnostic("key " + key::nameOfCode(keyCode) + " dropped: no part has the input focus");
+    return false;
+  }
+  if (!t->isEnabled()) {
+    uiDiagnostic("key " + key::nameOfCode(keyCode) + " for " + t->describe() + " dropped: the part is disabled");
     return false;
   }
   push(ev::kKeyboard, Value(keyCode), Value(), t);
@@ -461,6 +528,7 @@ void resetUiForTesting() {
   s.appEvents.clear();
   s.appWindow.reset();
   s.active.reset();
+  s.activations.clear();
   s.capture.clear();
   s.modal.reset();
   s.mouseOwner.reset();

@@ -62,8 +62,14 @@ WindowRef activeWindow();
 // Makes a top-level part active: queues killDisplayFocus for the previous one and
 // setDisplayFocus for this one. Nothing happens when it already is.
 void activateWindow(const WindowRef& topLevel);
-// Takes the activation away from a top-level part (queues its killDisplayFocus).
+// Takes the activation away from a top-level part (queues its killDisplayFocus): the
+// application has lost the keyboard to another program; no other window is activated.
 void deactivateWindow(const WindowRef& topLevel);
+// A top-level part is destroyed, hidden or minimised. When it was the active one, the shown
+// window that was active before it becomes active again (setDisplayFocus), and gets back
+// the focus part it had when the focus was in the part that went away, as on a desktop.
+// `destroying`: no killDisplayFocus is queued for a part that is about to be destroyed.
+void windowGoesAway(const WindowRef& topLevel, bool destroying = false);
 
 // While a part holds the input capture (an open popup menu, a message box), keyboard and
 // mouse input go to it instead of the focus holder / the part under the pointer. Capture

@@ -485,8 +485,8 @@ Value XbpComboBox::keyboard(const Value& mp1, const Value& mp2) {
         takeItem(next);
         PostAppEvent(ev::kItemMarked, Value(), Value(), selfValue());
       }
-    } else {
-      sle_->nativeKey(k);
+    } else if (sle_->isEnabled()) {
+      sle_->nativeKey(k);  // a disabled edit line takes no keys, even through its combo box
     }
   }
   return callSlot(Slot::keyboard, mp1, mp2);

@@ -59,6 +59,7 @@ class XbpListBox : public XbpWindow {
   Value itemMarked(const Value& mp1 = {}, const Value& mp2 = {}) override;
   Value itemSelected(const Value& mp1 = {}, const Value& mp2 = {}) override;
   bool takesFocusOnClick() const override { return true; }
+  bool disablesChildren() const override { return false; }
   // The item under a point of the part, 0 when none.
   int itemAt(Point local) const;
 

@@ -46,6 +46,7 @@ class XbpPushButton : public XbpWindow {
   Value lbUp(const Value& mp1, const Value& mp2 = {}) override;
   Value activate(const Value& mp1 = {}, const Value& mp2 = {}) override;
   bool takesFocusOnClick() const override { return true; }
+  bool disablesChildren() const override { return false; }
 
   // Read by the renderer: held down by the mouse.
   bool pressed() const { return pressed_; }

@@ -56,6 +56,29 @@ const ClassDesc& XbpMle::staticClass() {
   return d;
 }
 
+// ---- the model ----
+
+XbpEditBase::XbpEditBase() { setModel(std::make_unique<EditModel>()); }
+XbpEditBase::~XbpEditBase() = default;
+
+void XbpEditBase::setModel(std::unique_ptr<EditModel> model) {
+  if (!model) return;
+  if (model_) model_->setListener(nullptr);
+  model_ = std::move(model);
+  // Every change the model makes, whoever asked for it, is shown.
+  model_->setListener([this] {
+    keepCaretVisible();
+    invalidate();
+  });
+  keepCaretVisible();
+  invalidate();
+}
+
+std::string XbpEditBase::shownText() const {
+  std::string t = model_->shownText();
+  return unReadable ? std::string(t.size(), '*') : t;
+}
+
 // ---- data ----
 
 Value XbpEditBase::setData(Args a) {
@@ -66,31 +89,26 @@ Value XbpEditBase::setData(Args a) {
   if (!v.isNil() && !v.isChar())
     return uiError(gen::kArgument, className() + ":setData: the value must be text, not of type " + ValType(v),
                    "setData", Value(false));
-  text_ = v.isChar() ? v.str() : std::string();
-  anchor_ = caret_ = firstChar_ = 1;
+  firstChar_ = 1;
+  model_->setText(v.isChar() ? v.str() : std::string());
   changed = false;
-  keepCaretVisible();
-  invalidate();
   return Value(true);
 }
 
 Value XbpEditBase::getData(Args) {
   if (!usable("getData")) return Value();
-  Value t(text_);
+  Value t(model_->text());
   if (!dataLink.isNil()) Eval(dataLink, {t});
   return t;
 }
 
-Value XbpEditBase::queryMarked() const { return arrayValue({Value(anchor_), Value(caret_)}); }
+Value XbpEditBase::queryMarked() const { return arrayValue({Value(model_->anchor()), Value(model_->caret())}); }
 
 Value XbpEditBase::setMarked(const Value& range) {
   if (!usable("setMarked")) return Value(false);
   auto p = pointOf(range);
   if (!p) return uiError(gen::kArgument, className() + ":setMarked: the range must be {start, end}", "setMarked", Value(false));
-  anchor_ = clampPos(static_cast<int>(p->x));
-  caret_ = clampPos(static_cast<int>(p->y));
-  keepCaretVisible();
-  invalidate();
+  model_->setMarked(static_cast<int>(p->x), static_cast<int>(p->y));
   return Value(true);
 }
 
@@ -100,11 +118,6 @@ Value XbpEditBase::setFirstChar(const Value& pos) {
   firstChar_ = clampPos(static_cast<int>(pos.num()));
   invalidate();
   return Value(true);
-}
-
-std::string XbpEditBase::markedText() const {
-  int a = std::min(anchor_, caret_), b = std::max(anchor_, caret_);
-  return text_.substr(static_cast<size_t>(a - 1), static_cast<size_t>(b - a));
 }
 
 Value XbpEditBase::copyMarked() {
@@ -117,7 +130,7 @@ Value XbpEditBase::copyMarked() {
 
 Value XbpEditBase::cutMarked() {
   if (!usable("cutMarked")) return Value(0);
-  if (!editable || anchor_ == caret_) return Value(0);
+  if (!editable || !model_->hasMarking()) return Value(0);
   Value n = copyMarked();
   replaceMarked("");
   return n;
@@ -138,23 +151,22 @@ Value XbpEditBase::pasteMarked() {
 
 Value XbpEditBase::delMarked() {
   if (!usable("delMarked")) return Value(0);
-  if (!editable || anchor_ == caret_) return Value(0);
-  int n = std::abs(caret_ - anchor_);
+  if (!editable || !model_->hasMarking()) return Value(0);
+  int n = model_->markTo() - model_->markFrom();
   replaceMarked("");
   return Value(n);
 }
 
 Value XbpEditBase::clear() {
   if (!usable("clear")) return Value(false);
-  text_.clear();
-  anchor_ = caret_ = firstChar_ = 1;
+  firstChar_ = 1;
+  model_->setText(std::string());
   changed = true;
-  invalidate();
   return Value(true);
 }
 
-int XbpEditBase::replaceMarked(const std::string& ins) {
-  int a = std::min(anchor_, caret_), b = std::max(anchor_, caret_);
+int XbpEditBase::replaceRange(int from, int to, const std::string& ins) {
+  int a = clampPos(std::min(from, to)), b = clampPos(std::max(from, to));
   int removed = b - a;
   int room = std::max(0, bufferLength - (len() - removed));
   std::string use = ins;
@@ -164,30 +176,21 @@ int XbpEditBase::replaceMarked(const std::string& ins) {
     uiDiagnostic(describe() + ": pasted text cut to " + std::to_string(room) + " characters (bufferLength " +
                  std::to_string(bufferLength) + ")");
   }
-  text_.replace(static_cast<size_t>(a - 1), static_cast<size_t>(removed), use);
-  anchor_ = caret_ = a + static_cast<int>(use.size());
+  int n = model_->replace(a, b, use);
   changed = true;
-  keepCaretVisible();
-  invalidate();
-  return static_cast<int>(use.size());
+  return n;
 }
 
 // ---- caret ----
 
-void XbpEditBase::moveCaret(int pos, bool extend) {
-  caret_ = clampPos(pos);
-  if (!extend) anchor_ = caret_;
-  keepCaretVisible();
-  invalidate();
-}
-
 int XbpEditBase::stepFrom(int pos, int dir) const {
+  const std::string& txt = model_->text();
   if (dir > 0) {
-    if (pos <= len() - 1 && text_[static_cast<size_t>(pos - 1)] == '\r' && text_[static_cast<size_t>(pos)] == '\n')
+    if (pos <= len() - 1 && txt[static_cast<size_t>(pos - 1)] == '\r' && txt[static_cast<size_t>(pos)] == '\n')
       return pos + 2;
     return clampPos(pos + 1);
   }
-  if (pos >= 3 && text_[static_cast<size_t>(pos - 3)] == '\r' && text_[static_cast<size_t>(pos - 2)] == '\n')
+  if (pos >= 3 && txt[static_cast<size_t>(pos - 3)] == '\r' && txt[static_cast<size_t>(pos - 2)] == '\n')
     return pos - 2;
   return clampPos(pos - 1);
 }
@@ -201,10 +204,11 @@ double XbpEditBase::caretX(int pos) const {
   int start = 0, length = 0;
   lineOf(pos, start, length);
   int from = visibleStart(start);
-  if (pos < from) return kEditPadding;
+  if (pos < from) return kEditTextInset;
   auto& m = backend().metrics();
-  return kEditPadding +
-         m.textWidth(*this, std::string_view(text_).substr(static_cast<size_t>(from - 1), static_cast<size_t>(pos - from)));
+  std::string shown = measured();
+  return kEditTextInset +
+         m.textWidth(*this, std::string_view(shown).substr(static_cast<size_t>(from - 1), static_cast<size_t>(pos - from)));
 }
 
 int XbpEditBase::positionAtX(double x, int lineStart, int lineLen) const {
@@ -212,10 +216,11 @@ int XbpEditBase::positionAtX(double x, int lineStart, int lineLen) const {
   int last = lineStart + lineLen;
   auto& m = backend().metrics();
   int best = from;
-  double prev = kEditPadding;
+  double prev = kEditTextInset;
+  std::string shown = measured();
   for (int p = from; p <= last; ++p) {
-    double bx = kEditPadding + m.textWidth(*this, std::string_view(text_).substr(static_cast<size_t>(from - 1),
-                                                                                  static_cast<size_t>(p - from)));
+    double bx = kEditTextInset + m.textWidth(*this, std::string_view(shown).substr(static_cast<size_t>(from - 1),
+                                                                                   static_cast<size_t>(p - from)));
     if (p > from && x < (prev + bx) / 2) return p - 1;
     best = p;
     prev = bx;
@@ -226,13 +231,16 @@ int XbpEditBase::positionAtX(double x, int lineStart, int lineLen) const {
 int XbpEditBase::positionAtPoint(Point local) const { return positionAtX(local.x, 1, len()); }
 
 void XbpEditBase::keepCaretVisible() {
-  if (firstChar_ > len() + 1) firstChar_ = len() + 1;
-  if (caret_ < firstChar_) firstChar_ = caret_;
-  double avail = size_.w - 2 * kEditPadding;
+  int caret = model_->caret();
+  std::string shown = measured();
+  int shownLen = static_cast<int>(shown.size());
+  if (firstChar_ > shownLen + 1) firstChar_ = shownLen + 1;
+  if (caret < firstChar_) firstChar_ = caret;
+  double avail = size_.w - 2 * kEditTextInset;
   auto& m = backend().metrics();
-  while (firstChar_ < caret_ &&
-         m.textWidth(*this, std::string_view(text_).substr(static_cast<size_t>(firstChar_ - 1),
-                                                          static_cast<size_t>(caret_ - firstChar_))) > avail)
+  while (firstChar_ < caret && firstChar_ <= shownLen &&
+         m.textWidth(*this, std::string_view(shown).substr(static_cast<size_t>(firstChar_ - 1),
+                                                          static_cast<size_t>(caret - firstChar_))) > avail)
     ++firstChar_;
 }
 
@@ -240,62 +248,55 @@ void XbpEditBase::keepCaretVisible() {
 
 bool XbpEditBase::nativeKey(int k) {
   using namespace key;
+  const std::string& txt = model_->text();
+  const int caret = model_->caret(), anchor = model_->anchor();
   int lineStart = 0, lineLen = 0;
-  lineOf(caret_, lineStart, lineLen);
-  auto wordLeft = [this](int p) {
-    while (p > 1 && isSpace(text_[static_cast<size_t>(p - 2)])) --p;
-    while (p > 1 && !isSpace(text_[static_cast<size_t>(p - 2)])) --p;
+  lineOf(caret, lineStart, lineLen);
+  auto wordLeft = [this, &txt](int p) {
+    while (p > 1 && isSpace(txt[static_cast<size_t>(p - 2)])) --p;
+    while (p > 1 && !isSpace(txt[static_cast<size_t>(p - 2)])) --p;
     return p;
   };
-  auto wordRight = [this](int p) {
-    while (p <= len() && !isSpace(text_[static_cast<size_t>(p - 1)])) ++p;
-    while (p <= len() && isSpace(text_[static_cast<size_t>(p - 1)])) ++p;
+  auto wordRight = [this, &txt](int p) {
+    while (p <= len() && !isSpace(txt[static_cast<size_t>(p - 1)])) ++p;
+    while (p <= len() && isSpace(txt[static_cast<size_t>(p - 1)])) ++p;
     return p;
   };
   switch (k) {
     case kLeft:
-      moveCaret(anchor_ != caret_ ? std::min(anchor_, caret_) : stepFrom(caret_, -1), false);
+      moveCaret(anchor != caret ? std::min(anchor, caret) : stepFrom(caret, -1), false);
       return true;
     case kRight:
-      moveCaret(anchor_ != caret_ ? std::max(anchor_, caret_) : stepFrom(caret_, +1), false);
+      moveCaret(anchor != caret ? std::max(anchor, caret) : stepFrom(caret, +1), false);
       return true;
-    case kShiftLeft: moveCaret(stepFrom(caret_, -1), true); return true;
-    case kShiftRight: moveCaret(stepFrom(caret_, +1), true); return true;
+    case kShiftLeft: moveCaret(stepFrom(caret, -1), true); return true;
+    case kShiftRight: moveCaret(stepFrom(caret, +1), true); return true;
     case kHome: moveCaret(lineStart, false); return true;
     case kShiftHome: moveCaret(lineStart, true); return true;
     case kEnd: moveCaret(lineStart + lineLen, false); return true;
     case kShiftEnd: moveCaret(lineStart + lineLen, true); return true;
     case kCtrlHome: moveCaret(1, false); return true;
     case kCtrlEnd: moveCaret(len() + 1, false); return true;
-    case kCtrlLeft: moveCaret(wordLeft(caret_), false); return true;
-    case kCtrlRight: moveCaret(wordRight(caret_), false); return true;
-    case kCtrlLeft + kShift: moveCaret(wordLeft(caret_), true); return true;
-    case kCtrlRight + kShift: moveCaret(wordRight(caret_), true); return true;
+    case kCtrlLeft: moveCaret(wordLeft(caret), false); return true;
+    case kCtrlRight: moveCaret(wordRight(caret), false); return true;
+    case kCtrlLeft + kShift: moveCaret(wordLeft(caret), true); return true;
+    case kCtrlRight + kShift: moveCaret(wordRight(caret), true); return true;
     case kCtrlIns:
     case kCtrlC: copyMarked(); return true;
     case kShiftIns:
     case kCtrlV: pasteMarked(); return true;
     case kShiftDel:
     case kCtrlX: cutMarked(); return true;
-    case kCtrlA:
-      anchor_ = 1;
-      moveCaret(len() + 1, true);
-      return true;
+    case kCtrlA: model_->setMarked(1, len() + 1); return true;
     case kBackspace:
       if (!editable) return true;
-      if (anchor_ == caret_) {
-        if (caret_ == 1) return true;
-        anchor_ = stepFrom(caret_, -1);
-      }
-      replaceMarked("");
+      if (anchor != caret) replaceMarked("");
+      else if (caret > 1) replaceRange(stepFrom(caret, -1), caret, "");
       return true;
     case kDel:
       if (!editable) return true;
-      if (anchor_ == caret_) {
-        if (caret_ > len()) return true;
-        caret_ = stepFrom(caret_, +1);
-      }
-      replaceMarked("");
+      if (anchor != caret) replaceMarked("");
+      else if (caret <= len()) replaceRange(caret, stepFrom(caret, +1), "");
       return true;
     default: break;
   }
@@ -318,31 +319,23 @@ Value XbpEditBase::keyboard(const Value& mp1, const Value& mp2) {
 Value XbpEditBase::lbDown(const Value& mp1, const Value& mp2) {
   if (!usable("lbDown")) return Value();
   if (auto p = pointOf(mp1)) {
-    anchor_ = caret_ = positionAtPoint(*p);
     dragging_ = true;
-    keepCaretVisible();
-    invalidate();
+    model_->placeCaret(positionAtPoint(*p), false);
   }
   return callSlot(Slot::lbDown, mp1, mp2);
 }
 
 Value XbpEditBase::motion(const Value& mp1, const Value& mp2) {
   if (!usable("motion")) return Value();
-  if (auto p = pointOf(mp1); p && dragging_) {
-    caret_ = positionAtPoint(*p);
-    keepCaretVisible();
-    invalidate();
-  }
+  if (auto p = pointOf(mp1); p && dragging_) model_->placeCaret(positionAtPoint(*p), true);
   return callSlot(Slot::motion, mp1, mp2);
 }
 
 Value XbpEditBase::lbUp(const Value& mp1, const Value& mp2) {
   if (!usable("lbUp")) return Value();
   if (auto p = pointOf(mp1); p && dragging_) {
-    caret_ = positionAtPoint(*p);
     dragging_ = false;
-    keepCaretVisible();
-    invalidate();
+    model_->placeCaret(positionAtPoint(*p), true);
   }
   return callSlot(Slot::lbUp, mp1, mp2);
 }
@@ -350,15 +343,13 @@ Value XbpEditBase::lbUp(const Value& mp1, const Value& mp2) {
 Value XbpEditBase::lbDblClick(const Value& mp1, const Value& mp2) {
   if (!usable("lbDblClick")) return Value();
   if (auto p = pointOf(mp1)) {
+    const std::string& txt = model_->text();
     int at = positionAtPoint(*p);
     int s = at, e = at;
-    while (s > 1 && !isSpace(text_[static_cast<size_t>(s - 2)])) --s;
-    while (e <= len() && !isSpace(text_[static_cast<size_t>(e - 1)])) ++e;
-    anchor_ = s;
-    caret_ = e;
+    while (s > 1 && !isSpace(txt[static_cast<size_t>(s - 2)])) --s;
+    while (e <= len() && !isSpace(txt[static_cast<size_t>(e - 1)])) ++e;
     dragging_ = false;
-    keepCaretVisible();
-    invalidate();
+    model_->setMarked(s, e);
   }
   return callSlot(Slot::lbDblClick, mp1, mp2);
 }
@@ -366,27 +357,30 @@ Value XbpEditBase::lbDblClick(const Value& mp1, const Value& mp2) {
 // ---- multi-line ----
 
 void XbpMle::lineOf(int pos, int& start, int& length) const {
+  const std::string& txt = model_->text();
   int p = std::min(pos, len() + 1);
   start = p;
-  while (start > 1 && text_[static_cast<size_t>(start - 2)] != '\n') --start;
+  while (start > 1 && txt[static_cast<size_t>(start - 2)] != '\n') --start;
   int e = start;
-  while (e <= len() && text_[static_cast<size_t>(e - 1)] != '\r' && text_[static_cast<size_t>(e - 1)] != '\n') ++e;
+  while (e <= len() && txt[static_cast<size_t>(e - 1)] != '\r' && txt[static_cast<size_t>(e - 1)] != '\n') ++e;
   length = e - start;
 }
 
 int XbpMle::lineNumberOf(int pos) const {
+  const std::string& txt = model_->text();
   int n = 1;
   for (int i = 1; i < pos && i <= len(); ++i)
-    if (text_[static_cast<size_t>(i - 1)] == '\n') ++n;
+    if (txt[static_cast<size_t>(i - 1)] == '\n') ++n;
   return n;
 }
 
 int XbpMle::lineStartOf(int n) const {
+  const std::string& txt = model_->text();
   if (n < 1) return 0;
   int line = 1;
   if (n == 1) return 1;
   for (int i = 1; i <= len(); ++i) {
-    if (text_[static_cast<size_t>(i - 1)] == '\n' && ++line == n) return i + 1;
+    if (txt[static_cast<size_t>(i - 1)] == '\n' && ++line == n) return i + 1;
   }
   return 0;
 }
@@ -395,7 +389,7 @@ int XbpMle::lineCount() const { return lineNumberOf(len() + 1); }
 
 int XbpMle::positionAtPoint(Point local) const {
   double lh = backend().metrics().lineHeight(*this);
-  int row = static_cast<int>(std::floor((size_.h - kEditPadding - local.y) / lh));
+  int row = static_cast<int>(std::floor((size_.h - kEditTextInset - local.y) / lh));
   int n = std::max(1, firstLine_ + std::max(0, row));
   int start = lineStartOf(n);
   if (start == 0) start = lineStartOf(lineCount());
@@ -406,21 +400,22 @@ int XbpMle::positionAtPoint(Point local) const {
 
 void XbpMle::keepCaretVisible() {
   double lh = backend().metrics().lineHeight(*this);
-  int rows = std::max(1, static_cast<int>((size_.h - 2 * kEditPadding) / lh));
-  int line = lineNumberOf(caret_);
+  int rows = std::max(1, static_cast<int>((size_.h - 2 * kEditTextInset) / lh));
+  int line = lineNumberOf(model_->caret());
   if (line < firstLine_) firstLine_ = line;
   if (line >= firstLine_ + rows) firstLine_ = line - rows + 1;
 }
 
 bool XbpMle::nativeKey(int k) {
   using namespace key;
+  const int caret = model_->caret();
   int start = 0, length = 0;
-  lineOf(caret_, start, length);
-  int col = caret_ - start;
+  lineOf(caret, start, length);
+  int col = caret - start;
   auto lineBelow = [&](int dir) -> int {
-    int n = lineNumberOf(caret_) + dir;
+    int n = lineNumberOf(caret) + dir;
     int s = lineStartOf(n);
-    if (s == 0) return caret_;
+    if (s == 0) return caret;
     int ls = 0, ll = 0;
     lineOf(s, ls, ll);
     return ls + std::min(col, ll);

@@ -1,28 +1,36 @@
 // Edit parts: the single-line edit XbpSle and the multi-line XbpMle, on a shared base that
-// holds the text, the marked range and the native editing keys and mouse actions.
+// turns the native editing keys and mouse actions into calls of its line control, the
+// EditModel (ui/editmodel.h), which holds the text and the marked range.
 //
 // Positions are 1-based byte positions in the CP850 text. The marked range {start, end}
 // marks the characters from the smaller position up to one before the larger; the caret
 // stands at `end`. Nothing is marked when both are equal.
 #pragma once
+#include <memory>
 #include <string>
 
+#include "ui/editmodel.h"
 #include "ui/window.h"
 
 namespace xb {
 
-// Inner space between the frame of an edit part and its text, in pixels.
-inline constexpr double kEditPadding = 3;
-
 class XbpEditBase : public XbpWindow {
   XB_CLASS()
  public:
+  XbpEditBase();
+  ~XbpEditBase() override;
+
+  // The line control. A part that keeps its text elsewhere (the masked edit field) installs
+  // a model of its own; the new model starts with what it holds, the old one is dropped.
+  EditModel& model() const { return *model_; }
+  void setModel(std::unique_ptr<EditModel> model);
+
   // setData(text) shows the text; setData() with no argument takes it from dataLink.
   // Returns true. Resets `changed` and puts the caret at the start.
   virtual Value setData(Args a);
   // The text; with a dataLink the text is also written through it.
   virtual Value getData(Args a = {});
-  Value editBuffer() const { return Value(text_); }
+  Value editBuffer() const { return Value(model_->text()); }
   Value queryMarked() const;
   virtual Value setMarked(const Value& range);
   virtual Value setFirstChar(const Value& pos);
@@ -42,7 +50,8 @@ class XbpEditBase : public XbpWindow {
   Value lbDblClick(const Value& mp1, const Value& mp2 = {}) override;
   Value motion(const Value& mp1, const Value& mp2 = {}) override;
   bool takesFocusOnClick() const override { return true; }
-  std::string labelText() const override { return text_; }
+  bool disablesChildren() const override { return false; }
+  std::string labelText() const override { return model_->shownText(); }
 
   // The edit part's own handling of a key, without the callback slot; true when the key
   // meant something here.
@@ -57,11 +66,13 @@ class XbpEditBase : public XbpWindow {
   bool unReadable = false;  // shows every character as '*'
   int align = 1;            // 1 left, 2 right, 3 centre
 
-  // ---- read by the renderer ----
-  const std::string& text() const { return text_; }
-  int markStart() const { return anchor_; }
-  int markEnd() const { return caret_; }
-  int caret() const { return caret_; }
+  // ---- read by the renderer (all from the model) ----
+  const std::string& text() const { return model_->text(); }
+  // What is painted: the model's shown text, each character as '*' when unReadable.
+  std::string shownText() const;
+  int markStart() const { return model_->anchor(); }
+  int markEnd() const { return model_->caret(); }
+  int caret() const { return model_->caret(); }
   int firstChar() const { return firstChar_; }
   // Pixel x of the boundary before position `pos` (1-based), relative to the part.
   double caretX(int pos) const;
@@ -70,14 +81,18 @@ class XbpEditBase : public XbpWindow {
   int positionAtX(double x, int lineStart, int lineLen) const;
 
  protected:
-  int len() const { return static_cast<int>(text_.size()); }
-  int clampPos(int p) const { return p < 1 ? 1 : p > len() + 1 ? len() + 1 : p; }
-  // Replaces the marked characters with `ins` (cut to what bufferLength allows); the caret
-  // ends after the inserted text. Returns the number of characters inserted.
-  int replaceMarked(const std::string& ins);
-  void moveCaret(int pos, bool extend);
+  int len() const { return model_->length(); }
+  int clampPos(int p) const { return model_->clamp(p); }
+  // Replaces the characters from `from` up to one before `to` with `ins` (cut to what
+  // bufferLength allows) through the model; the caret ends after the inserted text.
+  // Returns the number of characters inserted.
+  int replaceRange(int from, int to, const std::string& ins);
+  int replaceMarked(const std::string& ins) { return replaceRange(model_->anchor(), model_->caret(), ins); }
+  void moveCaret(int pos, bool extend) { model_->placeCaret(pos, extend); }
   virtual void keepCaretVisible();
-  std::string markedText() const;
+  std::string markedText() const { return model_->markedText(); }
+  // The shown text that positions are measured in.
+  std::string measured() const { return model_->shownText(); }
   virtual std::string lineBreak() const { return {}; }
   // The line around a position: 1-based start and length (the whole text for one line).
   virtual void lineOf(int pos, int& start, int& length) const;
@@ -87,9 +102,7 @@ class XbpEditBase : public XbpWindow {
   // One caret step from pos (dir +1 or -1), a line break counting as one step.
   int stepFrom(int pos, int dir) const;
 
-  std::string text_;
-  int anchor_ = 1;
-  int caret_ = 1;
+  std::unique_ptr<EditModel> model_;
   int firstChar_ = 1;
   bool dragging_ = false;
 };

@@ -275,6 +275,7 @@ Value XbpWindow::destroy() {
     if (!k->isDestroyed()) k->destroy();
   children_.clear();
   bool topLevel = parent_.lock() == AppDesktop();
+  if (topLevel) windowGoesAway(keep, true);
   if (status_ == PartStatus::created && topLevel) backend().topLevelDestroyed(*this);
   if (status_ == PartStatus::created) {
     if (auto p = parent_.lock()) p->invalidate();
@@ -323,7 +324,10 @@ Value XbpWindow::hide() {
   bool was = visible_;
   visible_ = false;
   if (was && isCreated()) {
-    if (parent_.lock() == AppDesktop()) backend().topLevelHidden(*this);
+    if (parent_.lock() == AppDesktop()) {
+      windowGoesAway(selfRef());
+      backend().topLevelHidden(*this);
+    }
     if (auto p = parent_.lock()) p->invalidate();
     invalidate();
   }
@@ -555,11 +559,9 @@ Value XbpWindow::disable() {
 }
 
 bool XbpWindow::isEnabled() const {
-  for (const XbpWindow* w = this; w;) {
-    if (!w->enabled_) return false;
-    auto p = w->parent_.lock();
-    w = p.get();
-  }
+  if (!enabled_) return false;
+  for (auto p = parent_.lock(); p; p = p->parent_.lock())
+    if (!p->enabled_ && p->disablesChildren()) return false;
   return true;
 }
 

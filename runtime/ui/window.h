@@ -146,7 +146,12 @@ class XbpWindow : public Object {
 
   virtual Value enable();
   virtual Value disable();
-  bool isEnabled() const;  // own flag and every ancestor's
+  // Whether the part takes input: its own flag and that of every container above it. A
+  // part placed inside a control (the button of an edit line) goes by its own flag.
+  bool isEnabled() const;
+  // A disabled container (dialog, drawing area, static, group, tab page, combo box) takes
+  // no input for its children; a control says false.
+  virtual bool disablesChildren() const { return true; }
 
   // ---- drawing ----
   virtual Value lockPS();

@@ -29,7 +29,7 @@ class SleTest : public UiTest {
     hb->runUntilIdle();
   }
   std::pair<int, int> marked() const { return {sle->markStart(), sle->markEnd()}; }
-  static double xOf(int pos) { return kEditPadding + 8.0 * (pos - 1) + 1; }
+  static double xOf(int pos) { return kEditTextInset + 8.0 * (pos - 1) + 1; }
 
   std::shared_ptr<XbpDialog> dlg;
   std::shared_ptr<XbpSle> sle;
@@ -235,7 +235,7 @@ TEST_F(SleTest, SetFirstCharScrollsAndTheCaretStaysVisible) {
   sle->setData({Value(longText)});
   keys({"End"});
   EXPECT_GT(sle->firstChar(), 1) << "200 pixels hold 24 characters";
-  EXPECT_LE(sle->caretX(sle->caret()), 200 - kEditPadding);
+  EXPECT_LE(sle->caretX(sle->caret()), 200 - kEditTextInset);
   sle->setFirstChar(Value(1));
   EXPECT_EQ(sle->firstChar(), 1);
   EXPECT_EQ(sle->queryFirstChar().num(), 1);

@@ -360,6 +360,11 @@ class SdlBackend : public Backend {
             return false;
           case SDL_WINDOWEVENT_FOCUS_LOST:
             if (top && top->isDerivedFrom("XbpMenu")) return false;
+            // An open popup menu takes the keyboard without deactivating the window it
+            // belongs to. Other windows of ours are activated by the window layer itself
+            // (a new dialog, or the previous one when a window goes away), so only a loss
+            // to another program deactivates here.
+            if (auto c = inputCapture(); c && c->isDerivedFrom("XbpMenu")) return false;
             if (top && activeWindow() == top) {
               deactivateWindow(top);
               return true;
