@@ -358,8 +358,10 @@ Value SetAppWindow(const Value& part) {
 
 WindowRef activeWindow() { return live(ui().active); }
 
-void activateWindow(const WindowRef& top) {
-  if (!alive(top)) return;
+namespace {
+// Makes a top-level part active without touching the input focus; false when it was already.
+bool makeActive(const WindowRef& top) {
+  if (!alive(top)) return false;
   auto& a = ui().activations;
   auto it = activationOf(top);
   UiState::Activation entry{top, {}};
@@ -370,10 +372,27 @@ void activateWindow(const WindowRef& top) {
   a.erase(std::remove_if(a.begin(), a.end(), [](const UiState::Activation& x) { return !live(x.top); }), a.end());
   a.push_back(entry);
   auto prev = activeWindow();
-  if (prev == top) return;
+  if (prev == top) return false;
   ui().active = top;
   if (prev) push(ev::kKillDisplayFocus, Value(), Value(), prev);
   push(ev::kSetDisplayFocus, Value(), Value(), top);
+  return true;
+}
+
+// A window that becomes active takes the input focus back to the part that last had it
+// there, unless the focus is in the window already.
+void focusBackInto(const WindowRef& top) {
+  auto f = focusHolder();
+  if (f && f->topLevel() == top) return;
+  auto it = activationOf(top);
+  if (it == ui().activations.end()) return;
+  auto remembered = live(it->focus);
+  if (remembered && remembered->isEnabled() && remembered->isVisible()) SetAppFocus(Value(remembered));
+}
+}  // namespace
+
+void activateWindow(const WindowRef& top) {
+  if (makeActive(top)) focusBackInto(top);
 }
 
 void deactivateWindow(const WindowRef& top) {
@@ -394,10 +413,6 @@ void windowGoesAway(const WindowRef& top, bool destroying) {
     auto next = live(r->top);
     if (!next || next == top || !canBeActivated(next)) continue;
     activateWindow(next);
-    // The focus goes back into the window when it was in the one that went away.
-    auto f = focusHolder();
-    auto remembered = live(activationOf(next)->focus);
-    if ((!f || f->topLevel() == top) && remembered && remembered->isEnabled()) SetAppFocus(Value(remembered));
     return;
   }
 }
@@ -487,8 +502,10 @@ bool postMouseInput(MouseAction action, MouseButton button, Point desktop) {
     case MouseAction::down:
       if (left && !capture) {
         auto top = target->topLevel();
-        if (top && top != AppDesktop()) activateWindow(top);
-        if (auto f = target->focusTargetOnClick()) SetAppFocus(Value(f));
+        auto f = target->focusTargetOnClick();
+        // A click on a part that takes no focus brings the focus back into its window.
+        if (top && top != AppDesktop() && makeActive(top) && !f) focusBackInto(top);
+        if (f) SetAppFocus(Value(f));
       }
       ui().mouseOwner = target;
       push(left ? ev::kLbDown : right ? ev::kRbDown : ev::kMbDown, pos, Value(), target);

@@ -60,14 +60,14 @@ Value SetAppWindow(const Value& part);
 // The active top-level part (the one with the display focus).
 WindowRef activeWindow();
 // Makes a top-level part active: queues killDisplayFocus for the previous one and
-// setDisplayFocus for this one. Nothing happens when it already is.
+// setDisplayFocus for this one, and brings the input focus back to the part that last had
+// it in this window when the focus is elsewhere. Nothing happens when it already is.
 void activateWindow(const WindowRef& topLevel);
 // Takes the activation away from a top-level part (queues its killDisplayFocus): the
 // application has lost the keyboard to another program; no other window is activated.
 void deactivateWindow(const WindowRef& topLevel);
 // A top-level part is destroyed, hidden or minimised. When it was the active one, the shown
-// window that was active before it becomes active again (setDisplayFocus), and gets back
-// the focus part it had when the focus was in the part that went away, as on a desktop.
+// window that was active before it becomes active again (activateWindow), as on a desktop.
 // `destroying`: no killDisplayFocus is queued for a part that is about to be destroyed.
 void windowGoesAway(const WindowRef& topLevel, bool destroying = false);
 

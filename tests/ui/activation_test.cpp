@@ -170,5 +170,43 @@ TEST_F(ActivationTest, AWindowThatCannotBeActivatedIsPassedOver) {
   EXPECT_EQ(activeWindow().get(), main.get()) << "the hidden dialog, active before the third, is skipped";
 }
 
+TEST_F(ActivationTest, AWindowActivatedAgainTakesTheFocusBackToItsPart) {
+  auto other = newPart<XbpDialog>(AppDesktop(), Value(), pointValue(600, 400), pointValue(300, 150));
+  other->create();
+  auto otherField = newPart<XbpSle>(area(other), Value(), pointValue(10, 10), pointValue(200, 20));
+  otherField->create();
+  hb->click(otherField, 5, 5);
+  hb->runUntilIdle();
+  ASSERT_EQ(focusHolder().get(), otherField.get());
+  struct Case {
+    const char* name;
+    std::function<void()> activateMain;
+  };
+  const Case cases[] = {
+      {"a click on a part of the window that takes no focus", [this] { hb->click(main->drawingArea(), 300, 20); }},
+      {"the window manager activates it", [this] { hb->activate(main); }},
+      {"toFront", [this] { hb->step([this] { main->toFront(); }); }},
+  };
+  for (auto& c : cases) {
+    hb->click(otherField, 5, 5);
+    hb->runUntilIdle();
+    log.clear();
+    c.activateMain();
+    hb->type("k");
+    hb->runUntilIdle();
+    EXPECT_EQ(activeWindow().get(), main.get()) << c.name;
+    EXPECT_EQ(focusHolder().get(), field.get()) << c.name;
+    EXPECT_EQ(log, (Log{"set main", "set field"})) << c.name;
+    EXPECT_EQ(otherField->text(), "") << c.name << ": the key went to the window that is active";
+  }
+  EXPECT_EQ(field->text(), "kkk");
+  log.clear();
+  hb->click(otherField, 5, 5);
+  hb->click(field, 5, 5);
+  hb->runUntilIdle();
+  EXPECT_EQ(log, (Log{"kill main", "kill field", "set main", "set field"}))
+      << "a click on a part that takes the focus gives it the focus once, nothing else in between";
+}
+
 }  // namespace
 }  // namespace xb::test
