@@ -12,6 +12,8 @@ void APPSYS() {}
 bool SATZSP(Args) { return true; }
 
 void MAIN() {
+  // The toolkit calls the application's routines by name; it does not link against us.
+  SetAppRoutine("SATZSP", [](Args a) { return Value(SATZSP(a)); });
   auto dialog = newPart<XbpDialog>(AppDesktop(), Value(), arrayValue({30, 50}), arrayValue({400, 450}));
   dialog->setTitle(cp("Test Combo"));
   dialog->create();

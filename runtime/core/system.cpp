@@ -18,6 +18,7 @@ struct SystemState {
   int appType = 3;
   uint32_t reportedVersion = 0;
   std::map<std::string, Value, ILess> memvars;
+  std::map<std::string, AppRoutineFn, ILess> routines;
 };
 SystemState& sys() {
   static SystemState s;
@@ -132,5 +133,23 @@ void MemVarRelease(std::string_view name) {
 }
 
 void MemVarClear() { sys().memvars.clear(); }
+
+void SetAppRoutine(std::string_view name, AppRoutineFn fn) {
+  if (fn) sys().routines[std::string(name)] = std::move(fn);
+  else if (auto it = sys().routines.find(name); it != sys().routines.end()) sys().routines.erase(it);
+}
+
+bool AppRoutineExists(std::string_view name) { return sys().routines.count(name) != 0; }
+
+Value CallAppRoutine(std::string_view name, Args args) {
+  auto it = sys().routines.find(name);
+  if (it == sys().routines.end()) {
+    auto e = makeError(gen::kNoMethod, "The application has no routine " + std::string(name), std::string(name));
+    e->canSubstitute = true;
+    return substituteError(e);
+  }
+  const AppRoutineFn fn = it->second;  // the routine may replace itself
+  return fn(args);
+}
 
 }  // namespace xb

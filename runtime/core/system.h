@@ -2,6 +2,7 @@
 // application's table of named variables.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -37,5 +38,14 @@ Value MemVarGet(std::string_view name);
 void MemVarPut(std::string_view name, const Value& v);
 void MemVarRelease(std::string_view name);
 void MemVarClear();
+
+// Named application routines. The application registers them at start-up; toolkit code
+// calls them by name (without regard to case), so it never links against the application.
+// Calling a name nobody registered raises a run-time error naming it (the error block's
+// answer is the result). An empty function removes the name.
+using AppRoutineFn = std::function<Value(Args)>;
+void SetAppRoutine(std::string_view name, AppRoutineFn fn);
+bool AppRoutineExists(std::string_view name);
+Value CallAppRoutine(std::string_view name, Args args = {});
 
 }  // namespace xb

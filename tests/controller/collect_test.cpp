@@ -190,3 +190,27 @@ TEST_F(ControllerTest, SlotAccessorsChooseByTheNumberOfArguments) {
 
 }  // namespace
 }  // namespace xb::test
+
+namespace xb::test {
+namespace {
+
+TEST_F(ControllerTest, AnEditFieldHandsItsKeysToTheControllerItself) {
+  registerEditFieldClasses();
+  auto f = newPart<XbpGet>(da, Value(), pointValue(10, 10), pointValue(120, 22));
+  f->dataLink = Value(makeBlock([](Args a) { return a.size() ? a[0] : Value("x"); }));
+  f->create();
+  Value earlier = logBlock(log, "earlier key");
+  f->setSlot(Slot::keyboard, earlier);
+  makeController();
+  EXPECT_TRUE(f->slot(Slot::keyboard).isNil());
+  EXPECT_TRUE(exactlyEqual(ctrl->getCallback(Value(f), ctrl->accessor(5)), earlier));
+  EXPECT_TRUE(exactlyEqual(f->controller.get(), Value(ctrl)));
+  EXPECT_EQ(Len(ctrl->aControls), 1u);
+  EXPECT_EQ(Len(ctrl->aGetList), 1u);
+  ctrl->destroy();
+  EXPECT_TRUE(exactlyEqual(f->slot(Slot::keyboard), earlier));
+  EXPECT_TRUE(f->controller.isNil());
+}
+
+}  // namespace
+}  // namespace xb::test

@@ -9,6 +9,7 @@
 #include "controller/get_controller.h"
 #include "editfield/back_ref.h"
 #include "editfield/display_parts.h"
+#include "editfield/xbpget.h"
 #include "ui/listbox.h"
 #include "ui/parts.h"
 #include "ui/sle.h"
