@@ -115,9 +115,14 @@ if [[ -z $win ]]; then
   cat "$work/probe.out"
   exit 1
 fi
-# No window manager: give the window the keyboard ourselves.
+# No window manager: give the window the keyboard ourselves, and wait until the program
+# made its dialog the active window.
 xdotool windowfocus --sync "$win"
-sleep 0.3
+if ! wait_for "focus"; then
+  echo "FAIL: the probe's dialog did not become active"
+  cat "$work/probe.out"
+  exit 1
+fi
 
 # Typing: "ä" arrives only as text input and becomes CP850 132.
 xdotool type --delay 40 "aä1"
@@ -146,18 +151,45 @@ xdotool key ctrl+a ctrl+Insert
 wait_for "key 589869 sle" >/dev/null
 copied=$(timeout 5 xclip -selection clipboard -o 2>/dev/null)
 check "copied text read back with xclip: '$copied'" test "$copied" = "Grüßeaä1"
-# Programs that ask for the clipboard and quit before the answer arrives: the answer names
-# a window that is gone, which must not end the program.
-"$vanishing_requestor" 20
-requestors_answered() { sleep 0.5; kill -0 "$probe_pid" 2>/dev/null; }
-check "requestors that quit early do not end the program" requestors_answered
+# Programs that ask for the clipboard or drop something and are gone before the answer
+# arrives: every request the program sends to another program's window then names a window
+# that is gone (or, from a requestor of the old kind, no property), which must not end it.
+# Both run beside a busy machine, where the answers come late; each tool waits until the
+# program answered a live request after all of them.
+under_load() {  # under_load COMMAND...: two busy loops beside the command
+  local pids=() rc
+  for _ in 1 2; do
+    (while :; do :; done) &
+    pids+=($!)
+  done
+  "$@"
+  rc=$?
+  kill "${pids[@]}" 2>/dev/null
+  wait "${pids[@]}" 2>/dev/null
+  return $rc
+}
+check "clipboard requestors that vanish: the program answers on" \
+  under_load "$vanishing_requestor" selection 10
+check "drag sources that vanish: the program answers on" \
+  under_load "$vanishing_requestor" dnd "$win" 5
+check "the program still runs" kill -0 "$probe_pid"
+for request in 18 25; do
+  check "request $request on a gone window was reported and dropped" \
+    grep -q "^x11: request $request on window .*, which no longer exists, ignored" "$work/probe.out"
+done
+check "BadAtom from a requestor without property was reported and dropped" \
+  grep -q "^x11: request 18.0 failed: BadAtom .*ignored" "$work/probe.out"
 
 # What the window shows is the program's own picture, pixel for pixel.
 xdotool key F9
 check "F9 wrote the program's picture" wait_for "picture"
-sleep 0.2
-import -window "$win" "$work/x.png"
-diff_pixels=$(compare -metric AE "$work/x.png" "$work/own.png" null: 2>&1)
+# The X server may not have drawn the last of it yet.
+for _ in $(seq 50); do
+  import -window "$win" "$work/x.png"
+  diff_pixels=$(compare -metric AE "$work/x.png" "$work/own.png" null: 2>&1)
+  [[ $diff_pixels == 0 ]] && break
+  sleep 0.1
+done
 check "X screenshot matches the program's picture ($diff_pixels pixels differ)" test "$diff_pixels" = "0"
 
 # Mouse. The window shows the drawing area (412 x 288); the list box's lower-left corner
@@ -185,7 +217,9 @@ for _ in $(seq 100); do
 done
 check "the message box has a window of its own" test -n "$box"
 "$close_window" "$win"
-sleep 0.5
+# The program owns the clipboard: its answer to a request sent after the close request
+# says it has taken the close request from the X server; two more let its loop handle it.
+for _ in 1 2 3; do "$vanishing_requestor" ping; done
 check "closing the main window while the box runs is refused" bash -c "! grep -qx close '$work/probe.log' && ! grep -qx 'msgbox done' '$work/probe.log'"
 check "the program still runs" kill -0 "$probe_pid"
 [[ -n $box ]] && "$close_window" "$box"
@@ -254,7 +288,14 @@ fi
 xdotool key Down Return
 check "Down and Enter choose item 1" wait_for "menu 1"
 xdotool mousemove --window "$win" 300 150 click 3
-sleep 0.3
+menu_shown() {
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --classname x11_probe 2>/dev/null | grep -vx "$win" | grep -qvx "${box:-none}" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+check "the popup menu opens again" menu_shown
 xdotool key Escape
 check "Esc leaves the menu without a choice" wait_for "menu 0"
 
@@ -274,6 +315,36 @@ else
   probe_pid=""
   check "the program exits with 0 (got $rc)" test "$rc" = 0
 fi
+
+# A drop from a source that is gone, and the close request right behind it: the answer to
+# the gone source is still unchecked when the program quits, when SDL has put back the
+# handler it found at start. Three fresh starts, each beside a busy machine.
+quits_after_gone_drop() {  # quits_after_gone_drop N
+  local log="$work/drop$1.log" pid w="" rc
+  "$probe" "$log" "$work/drop$1.png" >"$work/drop$1.out" 2>&1 &
+  pid=$!
+  for _ in $(seq 100); do
+    w=$(xdotool search --classname x11_probe 2>/dev/null | head -1)
+    [[ -n $w ]] && break
+    sleep 0.05
+  done
+  [[ -n $w ]] && under_load "$vanishing_requestor" dnd-close "$w"
+  for _ in $(seq 200); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill "$pid" 2>/dev/null
+  wait "$pid"
+  rc=$?
+  if [[ -z $w || $rc != 0 ]] || ! grep -qx exit "$log"; then
+    echo "probe $1 (window '$w') ended with $rc:"
+    cat "$work/drop$1.out"
+    return 1
+  fi
+}
+for n in 1 2 3; do
+  check "a drop from a gone source, then close: exit 0 (run $n)" quits_after_gone_drop "$n"
+done
 
 # Xlib's compose table from its cache: a user's first start parses the Compose file and
 # leaves the cache under ~/.cache/quorvel/compose, the next start maps it; umlauts and dead
@@ -303,7 +374,10 @@ cached_start() {  # cached_start N: types dead acute, e and ä into a fresh prob
   done
   if [[ -n $w ]]; then
     xdotool windowfocus --sync "$w"
-    sleep 0.3
+    for _ in $(seq 100); do
+      grep -qxF "focus" "$log" 2>/dev/null && break
+      sleep 0.05
+    done
     xdotool key dead_acute e
     xdotool type --delay 40 "ä"
     for _ in $(seq 100); do

@@ -50,6 +50,7 @@ class SdlBackend : public Backend {
   Input waitInput(double timeoutSeconds) override {
     const Uint64 start = SDL_GetTicks64();
     for (;;) {
+      sdl::keepXErrorHandler();
       flush();
       int waitMs = -1;  // no time limit
       if (timeoutSeconds >= 0) {
