@@ -71,7 +71,14 @@ bool askClipboard(Display* d, Window w, const char* target, Atom property, bool 
   XConvertSelection(d, atom(d, "CLIPBOARD"), atom(d, target), property, w, CurrentTime);
   XFlush(d);
   if (!wait) return true;
-  return waitEvent(d, [&](const XEvent& e) { return e.type == SelectionNotify; });
+  bool fromOwner = false;
+  if (!waitEvent(d, [&](const XEvent& e) {
+        fromOwner = e.xselection.send_event;  // the X server answers itself when nobody owns it
+        return e.type == SelectionNotify;
+      }))
+    return false;
+  if (!fromOwner) std::fprintf(stderr, "x11_vanishing_requestor: the X server answered: no owner\n");
+  return fromOwner;
 }
 
 // Answers come in order: a live request answered says the owner dealt with everything the
@@ -86,6 +93,15 @@ int ping() {
 }
 
 int selection(int times) {
+  {
+    Display* d = open();
+    bool owned = XGetSelectionOwner(d, atom(d, "CLIPBOARD")) != None;
+    XCloseDisplay(d);
+    if (!owned) {
+      std::fprintf(stderr, "x11_vanishing_requestor: nobody owns the clipboard\n");
+      return 1;
+    }
+  }
   const char* targets[] = {"TARGETS", "UTF8_STRING", "text/plain;charset=utf-8", "TEXT",
                            "STRING", "image/png"};
   for (int i = 0; i < times; ++i)
