@@ -299,10 +299,13 @@ check "the popup menu opens again" menu_shown
 xdotool key Escape
 check "Esc leaves the menu without a choice" wait_for "menu 0"
 
-# Alt+F4 (a key: there is no window manager) is the dialog's close event.
+# Alt+F4 (a key: there is no window manager) is a key first: the focus part's keyboard
+# callback gets 327795; as it does not take the key, the dialog gets its close event, once.
 xdotool key alt+F4
+check "Alt+F4 reaches the focus part as key 327795" wait_for_count "key 327795 " 1
 check "Alt+F4 closes the dialog" wait_for "close"
 check "the program ended its loop" wait_for "exit"
+check "one close event for one Alt+F4" test "$(grep -cx close "$work/probe.log")" = 1
 for _ in $(seq 100); do
   kill -0 "$probe_pid" 2>/dev/null || break
   sleep 0.05
