@@ -157,15 +157,18 @@ check "copied text read back with xclip: '$copied'" test "$copied" = "Grüßeaä
 # Both run beside a busy machine, where the answers come late; each tool waits until the
 # program answered a live request after all of them.
 under_load() {  # under_load COMMAND...: two busy loops beside the command
-  local pids=() rc
+  # The loops stop by themselves when the flag goes: a subshell killed before it dropped
+  # the inherited EXIT trap would run cleanup and take the X server with it.
+  local flag="$work/load.$BASHPID" pids=() rc
+  : >"$flag"
   for _ in 1 2; do
-    (while :; do :; done) &
+    (while [[ -e $flag ]]; do :; done) &
     pids+=($!)
   done
   "$@"
   rc=$?
-  kill "${pids[@]}" 2>/dev/null
-  wait "${pids[@]}" 2>/dev/null
+  rm -f "$flag"
+  wait "${pids[@]}"
   return $rc
 }
 check "clipboard requestors that vanish: the program answers on" \
