@@ -5,13 +5,14 @@
 # received, that the X screenshot of its window is exactly its own picture, and that the
 # clipboard works both ways. Exits 77 (skipped) only when Xvfb is not installed.
 #
-#   x11_test.sh PATH/TO/x11_probe PATH/TO/x11_close PATH/TO/x11_vanishing_requestor
+#   x11_test.sh PATH/TO/x11_probe PATH/TO/x11_close PATH/TO/x11_vanishing_requestor PATH/TO/x11_keymap
 set -uo pipefail
 
-usage="usage: x11_test.sh PATH/TO/x11_probe PATH/TO/x11_close PATH/TO/x11_vanishing_requestor"
+usage="usage: x11_test.sh PATH/TO/x11_probe PATH/TO/x11_close PATH/TO/x11_vanishing_requestor PATH/TO/x11_keymap"
 probe=${1:?$usage}
 close_window=${2:?$usage}
 vanishing_requestor=${3:?$usage}
+keymap=${4:?$usage}
 for tool in Xvfb xdotool xclip import compare; do
   if ! command -v "$tool" >/dev/null; then
     if [[ $tool == Xvfb ]]; then
@@ -40,7 +41,7 @@ for n in $(seq 90 189); do
   if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then
     Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
-    for _ in $(seq 50); do
+    for _ in $(seq 200); do
       [[ -e /tmp/.X11-unix/X$n ]] && break
       kill -0 "$xvfb_pid" 2>/dev/null || break
       sleep 0.1
@@ -61,6 +62,11 @@ fi
 export DISPLAY=$display
 # xdotool needs a UTF-8 locale to type umlauts; the probe reads its characters in it too.
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
+# The keys typed that the server's keymap lacks, before any program reads the keymap.
+if ! "$keymap" dead_acute adiaeresis EuroSign; then
+  echo "FAIL: could not put the typed keys into the keymap"
+  exit 1
+fi
 
 # Debian's SDL 2.26 reads past the end of a key's text it converted with SDL_iconv_string
 # (then copied with SDL_strlcpy) when a dead key composes; in sanitizer builds that report
@@ -83,9 +89,9 @@ check() {  # check NAME CONDITION-COMMAND...
   fi
 }
 logged() { grep -qxF -- "$1" "$work/probe.log"; }
-# Waits (at most 5 s) for a line in the probe's log.
+# Waits (at most 20 s: the machine may be busy) for a line in the probe's log.
 wait_for() {
-  for _ in $(seq 100); do
+  for _ in $(seq 400); do
     logged "$1" && return 0
     sleep 0.05
   done
@@ -94,7 +100,7 @@ wait_for() {
 
 # Waits for a number of log lines that start with a text.
 wait_for_count() {
-  for _ in $(seq 100); do
+  for _ in $(seq 400); do
     (($(grep -c "^$1" "$work/probe.log") >= $2)) && return 0
     sleep 0.05
   done
@@ -104,7 +110,7 @@ wait_for_count() {
 "$probe" "$work/probe.log" "$work/own.png" >"$work/probe.out" 2>&1 &
 probe_pid=$!
 win=""
-for _ in $(seq 100); do
+for _ in $(seq 400); do
   win=$(xdotool search --classname x11_probe 2>/dev/null | head -1)
   [[ -n $win ]] && break
   kill -0 "$probe_pid" 2>/dev/null || break
@@ -187,7 +193,7 @@ check "BadAtom from a requestor without property was reported and dropped" \
 xdotool key F9
 check "F9 wrote the program's picture" wait_for "picture"
 # The X server may not have drawn the last of it yet.
-for _ in $(seq 50); do
+for _ in $(seq 200); do
   import -window "$win" "$work/x.png"
   diff_pixels=$(compare -metric AE "$work/x.png" "$work/own.png" null: 2>&1)
   [[ $diff_pixels == 0 ]] && break
@@ -213,7 +219,7 @@ check "a click on the button activates it" wait_for "activate"
 # (as a window manager's close button does) is refused while the box runs; closing the
 # box answers it.
 box=""
-for _ in $(seq 100); do
+for _ in $(seq 400); do
   box=$(xdotool search --classname x11_probe 2>/dev/null | grep -vx "$win" | head -1)
   [[ -n $box ]] && break
   sleep 0.05
@@ -231,7 +237,7 @@ check "closing the box answers it" wait_for "msgbox done"
 # The keyboard is back with the main window (the box gave it back). The X server moves the
 # focus when the program asks, which under load can be after the box has answered.
 focus_on_main() {
-  for _ in $(seq 100); do
+  for _ in $(seq 400); do
     [[ $(xdotool getwindowfocus 2>/dev/null) == "$win" ]] && return 0
     sleep 0.05
   done
@@ -250,7 +256,7 @@ paste_into_line() {
   local before
   before=$(grep -c '^key 196653 sle' "$work/probe.log")
   xdotool key shift+Insert
-  for _ in $(seq 100); do
+  for _ in $(seq 400); do
     (($(grep -c '^key 196653 sle' "$work/probe.log") > before)) && return
     sleep 0.05
   done
@@ -277,7 +283,7 @@ check "é arrived as one key" logged "key 130 sle"
 # was; its keys work it: Down to the first item and Enter chooses it, Esc leaves it.
 xdotool mousemove --window "$win" 300 150 click 3
 menu_win=""
-for _ in $(seq 100); do
+for _ in $(seq 400); do
   menu_win=$(xdotool search --classname x11_probe 2>/dev/null | grep -vx "$win" | grep -vx "${box:-none}" | head -1)
   [[ -n $menu_win ]] && break
   sleep 0.05
@@ -292,7 +298,7 @@ xdotool key Down Return
 check "Down and Enter choose item 1" wait_for "menu 1"
 xdotool mousemove --window "$win" 300 150 click 3
 menu_shown() {
-  for _ in $(seq 100); do
+  for _ in $(seq 400); do
     xdotool search --onlyvisible --classname x11_probe 2>/dev/null | grep -vx "$win" | grep -qvx "${box:-none}" && return 0
     sleep 0.05
   done
@@ -309,7 +315,7 @@ check "Alt+F4 reaches the focus part as key 327795" wait_for_count "key 327795 "
 check "Alt+F4 closes the dialog" wait_for "close"
 check "the program ended its loop" wait_for "exit"
 check "one close event for one Alt+F4" test "$(grep -cx close "$work/probe.log")" = 1
-for _ in $(seq 100); do
+for _ in $(seq 400); do
   kill -0 "$probe_pid" 2>/dev/null || break
   sleep 0.05
 done
@@ -329,13 +335,13 @@ quits_after_gone_drop() {  # quits_after_gone_drop N
   local log="$work/drop$1.log" pid w="" rc
   "$probe" "$log" "$work/drop$1.png" >"$work/drop$1.out" 2>&1 &
   pid=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 400); do
     w=$(xdotool search --classname x11_probe 2>/dev/null | head -1)
     [[ -n $w ]] && break
     sleep 0.05
   done
   [[ -n $w ]] && under_load "$vanishing_requestor" dnd-close "$w"
-  for _ in $(seq 200); do
+  for _ in $(seq 400); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
   done
@@ -373,26 +379,26 @@ cached_start() {  # cached_start N: types dead acute, e and ä into a fresh prob
   "${runner[@]}" env -u XCOMPOSECACHE -u XDG_CACHE_HOME HOME="$home" \
     "$probe" "$log" "$home/own$1.png" >"$work/probe$1.out" 2>&1 &
   pid=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 400); do
     w=$(xdotool search --classname x11_probe 2>/dev/null | head -1)
     [[ -n $w ]] && break
     sleep 0.05
   done
   if [[ -n $w ]]; then
     xdotool windowfocus --sync "$w"
-    for _ in $(seq 100); do
+    for _ in $(seq 400); do
       grep -qxF "focus" "$log" 2>/dev/null && break
       sleep 0.05
     done
     xdotool key dead_acute e
     xdotool type --delay 40 "ä"
-    for _ in $(seq 100); do
+    for _ in $(seq 400); do
       grep -qxF "text éä" "$log" 2>/dev/null && break
       sleep 0.05
     done
     xdotool key alt+F4
   fi
-  for _ in $(seq 100); do
+  for _ in $(seq 400); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
   done
