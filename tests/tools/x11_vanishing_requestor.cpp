@@ -19,6 +19,7 @@
 // sends), 1 when it did not within 20 s (it ended or hangs), 2 on bad usage.
 #include <X11/Xlib.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -66,62 +67,75 @@ Window goneWindow() {
 }
 
 // Asks for the clipboard as `target` into `property` of `w` and, with `wait`, waits for
-// the owner's answer.
+// the owner's answer to w. A window id of a closed connection comes back with the next
+// connection in its slot, and a late answer to a gone requestor then reaches that one: so
+// the live requestor's connection is opened before the vanishing ones, and a request with
+// a property takes only the answer that names it.
 bool askClipboard(Display* d, Window w, const char* target, Atom property, bool wait) {
   XConvertSelection(d, atom(d, "CLIPBOARD"), atom(d, target), property, w, CurrentTime);
   XFlush(d);
   if (!wait) return true;
   bool fromOwner = false;
   if (!waitEvent(d, [&](const XEvent& e) {
+        if (e.type != SelectionNotify || e.xselection.requestor != w) return false;
+        if (property != None && e.xselection.property != property) return false;
         fromOwner = e.xselection.send_event;  // the X server answers itself when nobody owns it
-        return e.type == SelectionNotify;
+        return true;
       }))
     return false;
   if (!fromOwner) std::fprintf(stderr, "x11_vanishing_requestor: the X server answered: no owner\n");
   return fromOwner;
 }
 
+// A property name of this run's own.
+Atom uniqueProperty(Display* d) {
+  return atom(d, ("XB_PING_" + std::to_string(getpid())).c_str());
+}
+
 // Answers come in order: a live request answered says the owner dealt with everything the
 // X server gave it before.
+bool pingOn(Display* d, Window w) {
+  bool ok = askClipboard(d, w, "TARGETS", uniqueProperty(d), true);
+  if (!ok) std::fprintf(stderr, "x11_vanishing_requestor: the clipboard owner did not answer\n");
+  return ok;
+}
+
 int ping() {
   Display* d = open();
   Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
-  bool ok = askClipboard(d, w, "TARGETS", atom(d, "XB_CLIP"), true);
+  bool ok = pingOn(d, w);
   XCloseDisplay(d);
-  if (!ok) std::fprintf(stderr, "x11_vanishing_requestor: the clipboard owner did not answer\n");
   return ok ? 0 : 1;
 }
 
 int selection(int times) {
-  {
-    Display* d = open();
-    bool owned = XGetSelectionOwner(d, atom(d, "CLIPBOARD")) != None;
+  Display* d = open();
+  Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  XSync(d, False);
+  if (XGetSelectionOwner(d, atom(d, "CLIPBOARD")) == None) {
+    std::fprintf(stderr, "x11_vanishing_requestor: nobody owns the clipboard\n");
     XCloseDisplay(d);
-    if (!owned) {
-      std::fprintf(stderr, "x11_vanishing_requestor: nobody owns the clipboard\n");
-      return 1;
-    }
+    return 1;
   }
   const char* targets[] = {"TARGETS", "UTF8_STRING", "text/plain;charset=utf-8", "TEXT",
                            "STRING", "image/png"};
   for (int i = 0; i < times; ++i)
     for (const char* target : targets) {
-      Display* d = open();
-      Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
-      askClipboard(d, w, target, atom(d, "XB_CLIP"), false);
-      XDestroyWindow(d, w);
-      XCloseDisplay(d);  // sends both: the owner gets the request for a window already gone
+      Display* v = open();
+      Window gone = XCreateSimpleWindow(v, DefaultRootWindow(v), 0, 0, 1, 1, 0, 0, 0);
+      askClipboard(v, gone, target, atom(v, "XB_CLIP"), false);
+      XDestroyWindow(v, gone);
+      XCloseDisplay(v);  // sends both: the owner gets the request for a window already gone
     }
-  Display* d = open();
-  Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
   bool ok = true;
   for (const char* target : {"TARGETS", "UTF8_STRING"})
     if (!askClipboard(d, w, target, None, true)) {
       std::fprintf(stderr, "x11_vanishing_requestor: no answer to a request with property None\n");
       ok = false;
     }
+  ok = ok && pingOn(d, w);
   XCloseDisplay(d);
-  return ok ? ping() : 1;
+  return ok ? 0 : 1;
 }
 
 void xdnd(Display* d, Window target, const char* message, long l0, long l1 = 0, long l2 = 0,

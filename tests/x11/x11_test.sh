@@ -181,13 +181,21 @@ check "clipboard requestors that vanish: the program answers on" \
   under_load "$vanishing_requestor" selection 10
 check "drag sources that vanish: the program answers on" \
   under_load "$vanishing_requestor" dnd "$win" 5
-check "the program still runs" kill -0 "$probe_pid"
+# The program may read an error of its answer only after it answered the next request.
+reported() {  # reported PATTERN: waits for a line of the program's output
+  for _ in $(seq 400); do
+    grep -q "$1" "$work/probe.out" && return 0
+    sleep 0.05
+  done
+  return 1
+}
 for request in 18 25; do
   check "request $request on a gone window was reported and dropped" \
-    grep -q "^x11: request $request on window .*, which no longer exists, ignored" "$work/probe.out"
+    reported "^x11: request $request on window .*, which no longer exists, ignored"
 done
 check "BadAtom from a requestor without property was reported and dropped" \
-  grep -q "^x11: request 18.0 failed: BadAtom .*ignored" "$work/probe.out"
+  reported "^x11: request 18.0 failed: BadAtom .*ignored"
+check "the program still runs" kill -0 "$probe_pid"
 
 # What the window shows is the program's own picture, pixel for pixel.
 xdotool key F9
