@@ -128,6 +128,11 @@ bool startVideo(std::string& whyNot) {
   }
   gX11 = !std::strcmp(driver, "x11");
   keepXErrorHandler();
+  // The runtime takes no drops. SDL leaves drop events on, which makes every window a drop
+  // target (XdndAware) and hands over each dropped text or file name in a string of its
+  // own that nobody would free.
+  for (Uint32 type : {SDL_DROPFILE, SDL_DROPTEXT, SDL_DROPBEGIN, SDL_DROPCOMPLETE})
+    SDL_EventState(type, SDL_DISABLE);
   SDL_StopTextInput();  // started per window when it gets the keyboard
   return true;
 }
