@@ -5,6 +5,7 @@
 #include "core/error.h"
 #include "ui/backend.h"
 #include "ui/events.h"
+#include "ui/keys.h"
 #include "ui/presspace.h"
 
 namespace xb {
@@ -607,13 +608,35 @@ WindowRef XbpWindow::focusTargetOnClick() {
 Value XbpWindow::callSlot(Slot s, const Value& mp1, const Value& mp2) {
   Value block = slot(s);  // a copy: the callback may replace the slot
   if (block.isNil()) return Value();
-  return Eval(block, {mp1, mp2, selfValue()});
+  Value r = Eval(block, {mp1, mp2, selfValue()});
+  if (s == Slot::keyboard) keyTaken_ = r.isTrue();
+  return r;
+}
+
+// Only Alt+F4 goes up: it is the one key the window around a part gives a meaning (closing
+// it); any other key means something only to the part it was typed into.
+Value XbpWindow::keyEvent(const Value& mp1, const Value& mp2) {
+  keyTaken_ = false;
+  Value r = keyboard(mp1, mp2);
+  if (!mp1.isNum() || static_cast<int>(mp1.num()) != key::kAltF4 || keyTaken_) return r;
+  WindowRef top = topLevel();
+  if (!top) return r;
+  for (WindowRef p = selfRef(); p != top;) {
+    p = p->parent();
+    if (!p || p->isDestroyed()) return r;
+    p->keyTaken_ = false;
+    p->keyboard(mp1, mp2);
+    if (p->keyTaken_) return r;
+  }
+  if (!top->isDestroyed() && (top->isDerivedFrom("XbpDialog") || top->isDerivedFrom("XbpCrt")))
+    PostAppEvent(ev::kClose, Value(), Value(), Value(top));
+  return r;
 }
 
 Value XbpWindow::handleEvent(int code, const Value& mp1, const Value& mp2) {
   if (!usable("handleEvent")) return Value();
   switch (code) {
-    case ev::kKeyboard: return keyboard(mp1, mp2);
+    case ev::kKeyboard: return keyEvent(mp1, mp2);
     case ev::kLbDown: return lbDown(mp1, mp2);
     case ev::kLbUp: return lbUp(mp1, mp2);
     case ev::kLbClick: return lbClick(mp1, mp2);

@@ -216,6 +216,14 @@ class XbpWindow : public Object {
   // Evaluates the slot's block with (mp1, mp2, self); NIL when the slot is empty.
   Value callSlot(Slot s, const Value& mp1, const Value& mp2);
 
+  // The keyboard event as the system delivers it: the part's keyboard method (its own
+  // behaviour and its callback), then, for Alt+F4 that no keyboard callback took (returned
+  // true), the keyboard methods of its parents up to its top-level window, and at last the
+  // close event to that window when it is a dialog or a CRT window. Exactly one close
+  // event, and none when a callback on the way took the key (a form controller that posts
+  // the close itself).
+  Value keyEvent(const Value& mp1, const Value& mp2);
+
   // ---- members ----
   Value cargo;
   bool tabStop = false;
@@ -283,6 +291,7 @@ class XbpWindow : public Object {
   PartStatus status_ = PartStatus::initialised;
   uint64_t z_ = 0;
   uint64_t paintSerial_ = 0;
+  bool keyTaken_ = false;  // the last keyboard callback returned true
   std::map<int, Value> presParams_;
   std::array<Value, static_cast<size_t>(Slot::count)> slots_;
   std::shared_ptr<XbpPresSpace> ps_;

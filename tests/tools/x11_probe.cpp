@@ -8,7 +8,8 @@
 // "msgbox done" (the message box the button opens was answered), "menu N" (the popup menu a
 // right click on the list opens was closed with item N, 0 for none), "wheel top N" (the
 // list's first shown item after a wheel turn), "marked N", "selected N",
-// "picture" (F9 wrote the window's own picture), "close", "exit".
+// "picture" (F9 wrote the window's own picture), "focus" (the dialog became the active
+// window), "close", "exit".
 // Without a display it says why and exits with 77.
 #include <clocale>
 #include <cstdio>
@@ -116,6 +117,10 @@ int main(int argc, char** argv) {
   list->setSlot(Slot::rbDown, Value(makeBlock([&](Args a) -> Value {
     Value chosen = menu->popUp(Value(list), a[0]);
     log("menu " + std::to_string(static_cast<int>(chosen.num())));
+    return Value();
+  })));
+  dlg->setSlot(Slot::setDisplayFocus, Value(makeBlock([](Args) -> Value {
+    log("focus");
     return Value();
   })));
   dlg->setSlot(Slot::close, Value(makeBlock([&](Args) -> Value {

@@ -192,6 +192,112 @@ TEST_F(EventsTest, KeysGoToTheHolderAtTheTimeTheyAreTaken) {
   EXPECT_EQ(log, (std::vector<std::string>{"A Tab", "B x"}));
 }
 
+// Alt+F4 is a key first: the focus part's keyboard callback gets it like any key; when no
+// keyboard callback on the way up to the dialog takes it (returns true), the dialog gets
+// exactly one close event.
+TEST_F(EventsTest, AltF4IsAKeyAndClosesTheDialogOnceWhenNobodyTakesIt) {
+  enum class Cb { none, logs, takes, postsCloseAndTakes, appBlock };
+  struct Case {
+    const char* name;
+    Cb onPart;      // the focused part's keyboard callback
+    bool areaTakes;  // the drawing area's callback takes Alt+F4
+    std::vector<std::string> keys;  // what the callbacks saw, in order
+    int closes;
+  };
+  const std::vector<Case> cases = {
+      {"no callback anywhere", Cb::none, false, {"dialog Alt+F4"}, 1},
+      {"a callback that only looks", Cb::logs, false, {"part Alt+F4", "dialog Alt+F4"}, 1},
+      {"a callback that takes it", Cb::takes, false, {"part Alt+F4"}, 0},
+      {"a controller that posts the close itself", Cb::postsCloseAndTakes, false, {"part Alt+F4"}, 1},
+      {"the application's key block", Cb::appBlock, false, {"part Alt+F4", "block Alt+F4"}, 0},
+      {"the drawing area takes it on the way up", Cb::logs, true, {"part Alt+F4", "area Alt+F4"}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetUiForTesting();
+    auto d = dialog();
+    auto part = plainPart(area(d), 10, 10);
+    std::vector<std::string> seen;
+    int closes = 0;
+    auto logger = [&](std::string who, bool takes) {
+      return Value(makeBlock([&seen, who, takes](Args a) -> Value {
+        seen.push_back(who + " " + key::nameOfCode(static_cast<int>(a[0].num())));
+        return takes ? Value(true) : Value();
+      }));
+    };
+    d->setSlot(Slot::close, Value(makeBlock([&](Args) -> Value {
+                 ++closes;
+                 return Value();
+               })));
+    d->setSlot(Slot::keyboard, logger("dialog", false));
+    d->drawingArea()->setSlot(Slot::keyboard, c.areaTakes ? logger("area", true) : Value());
+    std::weak_ptr<XbpDialog> wd = d;
+    switch (c.onPart) {
+      case Cb::none: break;
+      case Cb::logs: part->setSlot(Slot::keyboard, logger("part", false)); break;
+      case Cb::takes: part->setSlot(Slot::keyboard, logger("part", true)); break;
+      case Cb::postsCloseAndTakes:
+        part->setSlot(Slot::keyboard, Value(makeBlock([&seen, wd](Args a) -> Value {
+                        seen.push_back("part " + key::nameOfCode(static_cast<int>(a[0].num())));
+                        PostAppEvent(ev::kClose, Value(), Value(), Value(wd.lock()));
+                        return Value(true);
+                      })));
+        break;
+      case Cb::appBlock:
+        // As a form controller does: a block registered for the key replaces its own table.
+        SetAppEvent(Value(key::kAltF4), logger("block", false));
+        part->setSlot(Slot::keyboard, Value(makeBlock([&seen](Args a) -> Value {
+                        seen.push_back("part " + key::nameOfCode(static_cast<int>(a[0].num())));
+                        Value action = SetAppEvent(a[0]);
+                        if (action.isNil()) return Value();
+                        Eval(action, {a[0], Value(), a[2]});
+                        return Value(true);
+                      })));
+        break;
+    }
+    hb->runUntilIdle();
+    SetAppFocus(Value(part));
+    hb->runUntilIdle();
+    hb->key(key::kAltF4);
+    hb->runUntilIdle();
+    EXPECT_EQ(seen, c.keys);
+    EXPECT_EQ(closes, c.closes);
+    SetAppEvent(Value(key::kAltF4), Value());
+  }
+}
+
+TEST_F(EventsTest, OnlyAltF4GoesUpToTheDialog) {
+  auto d = dialog();
+  auto part = plainPart(area(d), 10, 10);
+  std::vector<std::string> seen;
+  d->setSlot(Slot::keyboard, Value(makeBlock([&](Args a) -> Value {
+               seen.push_back(key::nameOfCode(static_cast<int>(a[0].num())));
+               return Value();
+             })));
+  hb->runUntilIdle();
+  SetAppFocus(Value(part));
+  hb->key(key::kF4);
+  hb->key(key::kEsc);
+  hb->type("x");
+  hb->key(key::kAltF4);
+  hb->runUntilIdle();
+  EXPECT_EQ(seen, (std::vector<std::string>{"Alt+F4"}));
+}
+
+TEST_F(EventsTest, AltF4ToTheDialogItselfClosesItOnce) {
+  auto d = dialog();
+  int closes = 0;
+  d->setSlot(Slot::close, Value(makeBlock([&](Args) -> Value {
+               ++closes;
+               return Value();
+             })));
+  hb->runUntilIdle();
+  SetAppFocus(Value(d));
+  hb->key(key::kAltF4);
+  hb->runUntilIdle();
+  EXPECT_EQ(closes, 1);
+}
+
 TEST_F(EventsTest, MouseGoesToTheTopmostVisiblePartUnderThePointer) {
   auto d = dialog();
   auto under = plainPart(area(d), 10, 10, 100, 100);

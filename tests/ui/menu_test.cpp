@@ -90,6 +90,27 @@ TEST_F(MenuTest, KeysChooseAndTheNumberArrivesThroughItemSelected) {
   EXPECT_EQ(focusHolder(), sle) << "a popup menu does not take the focus";
 }
 
+// The open menu holds the input: Alt+F4 goes to it, and a menu is no window that closes.
+TEST_F(MenuTest, AltF4InAnOpenMenuClosesNoDialog) {
+  int closes = 0;
+  dlg->setSlot(Slot::close, Value(makeBlock([&](Args) -> Value {
+                 ++closes;
+                 return Value();
+               })));
+  std::vector<int> menuKeys;
+  menu->setSlot(Slot::keyboard, Value(makeBlock([&](Args a) -> Value {
+                  menuKeys.push_back(static_cast<int>(a[0].num()));
+                  return Value();
+                })));
+  popUpAtLine();
+  hb->key(key::kAltF4);
+  hb->key("Esc");
+  hb->runUntilIdle();
+  EXPECT_EQ(popResult, 0);
+  EXPECT_EQ(menuKeys, (std::vector<int>{key::kAltF4, key::kEsc}));
+  EXPECT_EQ(closes, 0);
+}
+
 TEST_F(MenuTest, MnemonicChoosesOnlyEnabledItems) {
   menu->disableItem(Value(5));
   popUpAtLine();

@@ -5,13 +5,14 @@
 # received, that the X screenshot of its window is exactly its own picture, and that the
 # clipboard works both ways. Exits 77 (skipped) only when Xvfb is not installed.
 #
-#   x11_test.sh PATH/TO/x11_probe PATH/TO/x11_close PATH/TO/x11_vanishing_requestor
+#   x11_test.sh PATH/TO/x11_probe PATH/TO/x11_close PATH/TO/x11_vanishing_requestor PATH/TO/x11_keymap
 set -uo pipefail
 
-usage="usage: x11_test.sh PATH/TO/x11_probe PATH/TO/x11_close PATH/TO/x11_vanishing_requestor"
+usage="usage: x11_test.sh PATH/TO/x11_probe PATH/TO/x11_close PATH/TO/x11_vanishing_requestor PATH/TO/x11_keymap"
 probe=${1:?$usage}
 close_window=${2:?$usage}
 vanishing_requestor=${3:?$usage}
+keymap=${4:?$usage}
 for tool in Xvfb xdotool xclip import compare; do
   if ! command -v "$tool" >/dev/null; then
     if [[ $tool == Xvfb ]]; then
@@ -40,7 +41,7 @@ for n in $(seq 90 189); do
   if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then
     Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
-    for _ in $(seq 50); do
+    for _ in $(seq 200); do
       [[ -e /tmp/.X11-unix/X$n ]] && break
       kill -0 "$xvfb_pid" 2>/dev/null || break
       sleep 0.1
@@ -61,6 +62,11 @@ fi
 export DISPLAY=$display
 # xdotool needs a UTF-8 locale to type umlauts; the probe reads its characters in it too.
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
+# The keys typed that the server's keymap lacks, before any program reads the keymap.
+if ! "$keymap" dead_acute adiaeresis EuroSign; then
+  echo "FAIL: could not put the typed keys into the keymap"
+  exit 1
+fi
 
 # Debian's SDL 2.26 reads past the end of a key's text it converted with SDL_iconv_string
 # (then copied with SDL_strlcpy) when a dead key composes; in sanitizer builds that report
@@ -83,9 +89,9 @@ check() {  # check NAME CONDITION-COMMAND...
   fi
 }
 logged() { grep -qxF -- "$1" "$work/probe.log"; }
-# Waits (at most 5 s) for a line in the probe's log.
+# Waits (at most 20 s: the machine may be busy) for a line in the probe's log.
 wait_for() {
-  for _ in $(seq 100); do
+  for _ in $(seq 400); do
     logged "$1" && return 0
     sleep 0.05
   done
@@ -94,7 +100,7 @@ wait_for() {
 
 # Waits for a number of log lines that start with a text.
 wait_for_count() {
-  for _ in $(seq 100); do
+  for _ in $(seq 400); do
     (($(grep -c "^$1" "$work/probe.log") >= $2)) && return 0
     sleep 0.05
   done
@@ -104,7 +110,7 @@ wait_for_count() {
 "$probe" "$work/probe.log" "$work/own.png" >"$work/probe.out" 2>&1 &
 probe_pid=$!
 win=""
-for _ in $(seq 100); do
+for _ in $(seq 400); do
   win=$(xdotool search --classname x11_probe 2>/dev/null | head -1)
   [[ -n $win ]] && break
   kill -0 "$probe_pid" 2>/dev/null || break
@@ -115,9 +121,14 @@ if [[ -z $win ]]; then
   cat "$work/probe.out"
   exit 1
 fi
-# No window manager: give the window the keyboard ourselves.
+# No window manager: give the window the keyboard ourselves, and wait until the program
+# made its dialog the active window.
 xdotool windowfocus --sync "$win"
-sleep 0.3
+if ! wait_for "focus"; then
+  echo "FAIL: the probe's dialog did not become active"
+  cat "$work/probe.out"
+  exit 1
+fi
 
 # Typing: "ä" arrives only as text input and becomes CP850 132.
 xdotool type --delay 40 "aä1"
@@ -146,18 +157,56 @@ xdotool key ctrl+a ctrl+Insert
 wait_for "key 589869 sle" >/dev/null
 copied=$(timeout 5 xclip -selection clipboard -o 2>/dev/null)
 check "copied text read back with xclip: '$copied'" test "$copied" = "Grüßeaä1"
-# Programs that ask for the clipboard and quit before the answer arrives: the answer names
-# a window that is gone, which must not end the program.
-"$vanishing_requestor" 20
-requestors_answered() { sleep 0.5; kill -0 "$probe_pid" 2>/dev/null; }
-check "requestors that quit early do not end the program" requestors_answered
+# Programs that ask for the clipboard or drop something and are gone before the answer
+# arrives: every request the program sends to another program's window then names a window
+# that is gone (or, from a requestor of the old kind, no property), which must not end it.
+# Both run beside a busy machine, where the answers come late; each tool waits until the
+# program answered a live request after all of them.
+under_load() {  # under_load COMMAND...: two busy loops beside the command
+  # The loops stop by themselves when the flag goes: a subshell killed before it dropped
+  # the inherited EXIT trap would run cleanup and take the X server with it.
+  local flag="$work/load.$BASHPID" pids=() rc
+  : >"$flag"
+  for _ in 1 2; do
+    (while [[ -e $flag ]]; do :; done) &
+    pids+=($!)
+  done
+  "$@"
+  rc=$?
+  rm -f "$flag"
+  wait "${pids[@]}"
+  return $rc
+}
+check "clipboard requestors that vanish: the program answers on" \
+  under_load "$vanishing_requestor" selection 10
+check "drag sources that vanish: the program answers on" \
+  under_load "$vanishing_requestor" dnd "$win" 5
+# The program may read an error of its answer only after it answered the next request.
+reported() {  # reported PATTERN: waits for a line of the program's output
+  for _ in $(seq 400); do
+    grep -q "$1" "$work/probe.out" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+for request in 18 25; do
+  check "request $request on a gone window was reported and dropped" \
+    reported "^x11: request $request on window .*, which no longer exists, ignored"
+done
+check "BadAtom from a requestor without property was reported and dropped" \
+  reported "^x11: request 18.0 failed: BadAtom .*ignored"
+check "the program still runs" kill -0 "$probe_pid"
 
 # What the window shows is the program's own picture, pixel for pixel.
 xdotool key F9
 check "F9 wrote the program's picture" wait_for "picture"
-sleep 0.2
-import -window "$win" "$work/x.png"
-diff_pixels=$(compare -metric AE "$work/x.png" "$work/own.png" null: 2>&1)
+# The X server may not have drawn the last of it yet.
+for _ in $(seq 200); do
+  import -window "$win" "$work/x.png"
+  diff_pixels=$(compare -metric AE "$work/x.png" "$work/own.png" null: 2>&1)
+  [[ $diff_pixels == 0 ]] && break
+  sleep 0.1
+done
 check "X screenshot matches the program's picture ($diff_pixels pixels differ)" test "$diff_pixels" = "0"
 
 # Mouse. The window shows the drawing area (412 x 288); the list box's lower-left corner
@@ -178,14 +227,16 @@ check "a click on the button activates it" wait_for "activate"
 # (as a window manager's close button does) is refused while the box runs; closing the
 # box answers it.
 box=""
-for _ in $(seq 100); do
+for _ in $(seq 400); do
   box=$(xdotool search --classname x11_probe 2>/dev/null | grep -vx "$win" | head -1)
   [[ -n $box ]] && break
   sleep 0.05
 done
 check "the message box has a window of its own" test -n "$box"
 "$close_window" "$win"
-sleep 0.5
+# The program owns the clipboard: its answer to a request sent after the close request
+# says it has taken the close request from the X server; two more let its loop handle it.
+for _ in 1 2 3; do "$vanishing_requestor" ping; done
 check "closing the main window while the box runs is refused" bash -c "! grep -qx close '$work/probe.log' && ! grep -qx 'msgbox done' '$work/probe.log'"
 check "the program still runs" kill -0 "$probe_pid"
 [[ -n $box ]] && "$close_window" "$box"
@@ -194,7 +245,7 @@ check "closing the box answers it" wait_for "msgbox done"
 # The keyboard is back with the main window (the box gave it back). The X server moves the
 # focus when the program asks, which under load can be after the box has answered.
 focus_on_main() {
-  for _ in $(seq 100); do
+  for _ in $(seq 400); do
     [[ $(xdotool getwindowfocus 2>/dev/null) == "$win" ]] && return 0
     sleep 0.05
   done
@@ -213,7 +264,7 @@ paste_into_line() {
   local before
   before=$(grep -c '^key 196653 sle' "$work/probe.log")
   xdotool key shift+Insert
-  for _ in $(seq 100); do
+  for _ in $(seq 400); do
     (($(grep -c '^key 196653 sle' "$work/probe.log") > before)) && return
     sleep 0.05
   done
@@ -240,7 +291,7 @@ check "é arrived as one key" logged "key 130 sle"
 # was; its keys work it: Down to the first item and Enter chooses it, Esc leaves it.
 xdotool mousemove --window "$win" 300 150 click 3
 menu_win=""
-for _ in $(seq 100); do
+for _ in $(seq 400); do
   menu_win=$(xdotool search --classname x11_probe 2>/dev/null | grep -vx "$win" | grep -vx "${box:-none}" | head -1)
   [[ -n $menu_win ]] && break
   sleep 0.05
@@ -254,15 +305,25 @@ fi
 xdotool key Down Return
 check "Down and Enter choose item 1" wait_for "menu 1"
 xdotool mousemove --window "$win" 300 150 click 3
-sleep 0.3
+menu_shown() {
+  for _ in $(seq 400); do
+    xdotool search --onlyvisible --classname x11_probe 2>/dev/null | grep -vx "$win" | grep -qvx "${box:-none}" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+check "the popup menu opens again" menu_shown
 xdotool key Escape
 check "Esc leaves the menu without a choice" wait_for "menu 0"
 
-# Alt+F4 (a key: there is no window manager) is the dialog's close event.
+# Alt+F4 (a key: there is no window manager) is a key first: the focus part's keyboard
+# callback gets 327795; as it does not take the key, the dialog gets its close event, once.
 xdotool key alt+F4
+check "Alt+F4 reaches the focus part as key 327795" wait_for_count "key 327795 " 1
 check "Alt+F4 closes the dialog" wait_for "close"
 check "the program ended its loop" wait_for "exit"
-for _ in $(seq 100); do
+check "one close event for one Alt+F4" test "$(grep -cx close "$work/probe.log")" = 1
+for _ in $(seq 400); do
   kill -0 "$probe_pid" 2>/dev/null || break
   sleep 0.05
 done
@@ -274,6 +335,36 @@ else
   probe_pid=""
   check "the program exits with 0 (got $rc)" test "$rc" = 0
 fi
+
+# A drop from a source that is gone, and the close request right behind it: the answer to
+# the gone source is still unchecked when the program quits, when SDL has put back the
+# handler it found at start. Three fresh starts, each beside a busy machine.
+quits_after_gone_drop() {  # quits_after_gone_drop N
+  local log="$work/drop$1.log" pid w="" rc
+  "$probe" "$log" "$work/drop$1.png" >"$work/drop$1.out" 2>&1 &
+  pid=$!
+  for _ in $(seq 400); do
+    w=$(xdotool search --classname x11_probe 2>/dev/null | head -1)
+    [[ -n $w ]] && break
+    sleep 0.05
+  done
+  [[ -n $w ]] && under_load "$vanishing_requestor" dnd-close "$w"
+  for _ in $(seq 400); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill "$pid" 2>/dev/null
+  wait "$pid"
+  rc=$?
+  if [[ -z $w || $rc != 0 ]] || ! grep -qx exit "$log"; then
+    echo "probe $1 (window '$w') ended with $rc:"
+    cat "$work/drop$1.out"
+    return 1
+  fi
+}
+for n in 1 2 3; do
+  check "a drop from a gone source, then close: exit 0 (run $n)" quits_after_gone_drop "$n"
+done
 
 # Xlib's compose table from its cache: a user's first start parses the Compose file and
 # leaves the cache under ~/.cache/quorvel/compose, the next start maps it; umlauts and dead
@@ -296,23 +387,26 @@ cached_start() {  # cached_start N: types dead acute, e and ä into a fresh prob
   "${runner[@]}" env -u XCOMPOSECACHE -u XDG_CACHE_HOME HOME="$home" \
     "$probe" "$log" "$home/own$1.png" >"$work/probe$1.out" 2>&1 &
   pid=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 400); do
     w=$(xdotool search --classname x11_probe 2>/dev/null | head -1)
     [[ -n $w ]] && break
     sleep 0.05
   done
   if [[ -n $w ]]; then
     xdotool windowfocus --sync "$w"
-    sleep 0.3
+    for _ in $(seq 400); do
+      grep -qxF "focus" "$log" 2>/dev/null && break
+      sleep 0.05
+    done
     xdotool key dead_acute e
     xdotool type --delay 40 "ä"
-    for _ in $(seq 100); do
+    for _ in $(seq 400); do
       grep -qxF "text éä" "$log" 2>/dev/null && break
       sleep 0.05
     done
     xdotool key alt+F4
   fi
-  for _ in $(seq 100); do
+  for _ in $(seq 400); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
   done

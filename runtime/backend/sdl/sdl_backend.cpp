@@ -50,6 +50,7 @@ class SdlBackend : public Backend {
   Input waitInput(double timeoutSeconds) override {
     const Uint64 start = SDL_GetTicks64();
     for (;;) {
+      sdl::keepXErrorHandler();
       flush();
       int waitMs = -1;  // no time limit
       if (timeoutSeconds >= 0) {
@@ -268,16 +269,8 @@ class SdlBackend : public Backend {
         int code = sdl::keyCodeOf(e.key.keysym.sym, e.key.keysym.mod);
         if (!code) return false;
         swallowText_ = sdl::swallowsText(e.key.keysym.sym, e.key.keysym.mod);
-        if (code == key::kAltF4) {
-          // Without a window manager Alt+F4 arrives as a key; it means closing all the same.
-          Win* w = findById(e.key.windowID);
-          if (w && w->part.lock() && w->part.lock()->isDerivedFrom("XbpMenu")) w = nullptr;
-          if (!w) {
-            WindowRef act = activeWindow();
-            w = act ? find(*act) : nullptr;
-          }
-          return w && requestClose(*w);
-        }
+        // Alt+F4 too (it arrives as a key only without a window manager): the runtime's
+        // key path gives it to the focus part and closes the dialog when nobody takes it.
         return postKeyInput(code);
       }
       case SDL_TEXTINPUT: {

@@ -29,6 +29,7 @@ bool envSet(const char* name) {
 SDL_AudioDeviceID gAudio = 0;
 bool gAudioFailed = false;
 int gAudioRate = 22050;
+bool gX11 = false;
 
 // A directory of ours that only we can write (Xlib ignores any other), made if missing.
 bool privateDir(const std::string& path) {
@@ -58,19 +59,31 @@ void useComposeCache() {
   setenv("XCOMPOSECACHE", (dir + "/compose").c_str(), 1);
 }
 
-// Xlib ends the process on any protocol error unless a handler says otherwise. A window
-// that is gone is no reason to: the clipboard answers a program that asked for its text
-// with requests on that program's window, and the program may have quit before they
-// arrive. Those are reported and dropped; other errors go on to the handler SDL set.
-XErrorHandler gSdlXErrorHandler = nullptr;
-
+// Xlib's own handler ends the process on any protocol error, and SDL's only passes the
+// error on to the handler it found when it started (Xlib's). No protocol error is a reason
+// to end a program that may hold a user's typed data: most come from answers to other
+// programs (the clipboard's XChangeProperty and XSendEvent on a requestor's window, a drag
+// source's XdndStatus) whose windows may be gone, or from a requestor that asked the old
+// way (property None: BadAtom). Each is reported in one line and dropped. Ours is set
+// before SDL starts, so that every handler SDL puts in or takes out falls back on it.
+namespace {
 int onXError(Display* display, XErrorEvent* e) {
   if (e->error_code == BadWindow) {
     std::fprintf(stderr, "x11: request %d on window 0x%lx, which no longer exists, ignored\n",
                  static_cast<int>(e->request_code), static_cast<unsigned long>(e->resourceid));
     return 0;
   }
-  return gSdlXErrorHandler ? gSdlXErrorHandler(display, e) : 0;
+  char text[160] = "";
+  XGetErrorText(display, e->error_code, text, sizeof text);  // local: sends no request
+  std::fprintf(stderr, "x11: request %d.%d failed: %s (resource 0x%lx), ignored\n",
+               static_cast<int>(e->request_code), static_cast<int>(e->minor_code), text,
+               static_cast<unsigned long>(e->resourceid));
+  return 0;
+}
+}  // namespace
+
+void keepXErrorHandler() {
+  if (gX11) XSetErrorHandler(onXError);
 }
 
 bool startVideo(std::string& whyNot) {
@@ -96,6 +109,8 @@ bool startVideo(std::string& whyNot) {
   // Only the display that is named: SDL would otherwise go on to other drivers, each
   // with messages of its own, and end quietly offscreen.
   if (!forced) SDL_SetHint(SDL_HINT_VIDEODRIVER, envSet("DISPLAY") ? "x11" : "wayland");
+  // Before SDL: its handler (and SDL_Quit, which puts back what it found) falls back on ours.
+  XSetErrorHandler(onXError);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     const char* d = std::getenv(envSet("DISPLAY") ? "DISPLAY" : "WAYLAND_DISPLAY");
     whyNot = std::string("no display: cannot open display \"") + (d ? d : "") + "\" (" +
@@ -111,10 +126,13 @@ bool startVideo(std::string& whyNot) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
-  if (!std::strcmp(driver, "x11")) {
-    XErrorHandler previous = XSetErrorHandler(onXError);
-    if (previous != onXError) gSdlXErrorHandler = previous;
-  }
+  gX11 = !std::strcmp(driver, "x11");
+  keepXErrorHandler();
+  // The runtime takes no drops. SDL leaves drop events on, which makes every window a drop
+  // target (XdndAware) and hands over each dropped text or file name in a string of its
+  // own that nobody would free.
+  for (Uint32 type : {SDL_DROPFILE, SDL_DROPTEXT, SDL_DROPBEGIN, SDL_DROPCOMPLETE})
+    SDL_EventState(type, SDL_DISABLE);
   SDL_StopTextInput();  // started per window when it gets the keyboard
   return true;
 }

@@ -20,6 +20,10 @@ void useComposeCache();
 bool startVideo(std::string& whyNot);
 void stopVideo();
 
+// Puts our X error handler back if something replaced it (it never ends the program; see
+// startVideo). Cheap: called before each wait for input.
+void keepXErrorHandler();
+
 // Clipboard text in CP850. nullopt when the clipboard holds no text (empty, or another
 // format) or text with characters CP850 cannot hold (`why` says which); such text is not
 // half pasted.
