@@ -19,8 +19,8 @@ const ClassDesc& XbpListBox::staticClass() {
   static const ClassDesc d("XbpListBox", &XbpWindow::staticClass(), [](ClassDesc& c) {
     c.field("dataLink", &XbpListBox::dataLink)
         .field("markMode", &XbpListBox::markMode)
-        .field("horizScroll", &XbpListBox::horizScroll)
-        .field("vertScroll", &XbpListBox::vertScroll)
+        .field("horizScroll", &XbpListBox::horizScroll, &XbpWindow::invalidate)
+        .field("vertScroll", &XbpListBox::vertScroll, &XbpWindow::invalidate)
         .method("addItem", [](Object& o, Args a) { return L(o).addItem(a[0]); })
         .method("insItem", [](Object& o, Args a) { return L(o).insItem(a[0], a[1]); })
         .method("delItem", [](Object& o, Args a) { return L(o).delItem(a[0]); })
@@ -324,7 +324,7 @@ const ClassDesc& XbpComboBox::staticClass() {
   static const ClassDesc d("XbpComboBox", &XbpWindow::staticClass(), [](ClassDesc& c) {
     c.member("XbpSLE", [](Object& o) { return CB(o).sle() ? Value(CB(o).sle()) : Value(); })
         .member("XbpListBox", [](Object& o) { return CB(o).listBox() ? Value(CB(o).listBox()) : Value(); })
-        .field("type", &XbpComboBox::type)
+        .field("type", &XbpComboBox::type, &XbpWindow::invalidate)
         .field("dataLink", &XbpComboBox::dataLink)
         .method("setData", [](Object& o, Args a) { return CB(o).setData(a); })
         .method("getData", [](Object& o, Args a) { return CB(o).getData(a); })

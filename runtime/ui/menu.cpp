@@ -18,7 +18,7 @@ XbpClipboard& CL(Object& o) { return static_cast<XbpClipboard&>(o); }
 
 const ClassDesc& XbpMenu::staticClass() {
   static const ClassDesc d("XbpMenu", &XbpWindow::staticClass(), [](ClassDesc& c) {
-    c.field("title", &XbpMenu::title)
+    c.field("title", &XbpMenu::title, &XbpWindow::invalidate)
         .method("addItem", [](Object& o, Args a) { return M(o).addItem(a[0]); })
         .method("insItem", [](Object& o, Args a) { return M(o).insItem(a[0], a[1]); })
         .method("delItem", [](Object& o, Args a) { return M(o).delItem(a[0]); })

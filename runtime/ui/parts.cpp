@@ -23,8 +23,8 @@ const ClassDesc& XbpStatic::staticClass() {
     c.member(
          "caption", [](Object& o) { return as<XbpStatic>(o).caption(); },
          [](Object& o, const Value& v) { as<XbpStatic>(o).setCaption(v); })
-        .field("type", &XbpStatic::type)
-        .field("options", &XbpStatic::options)
+        .field("type", &XbpStatic::type, &XbpWindow::invalidate)
+        .field("options", &XbpStatic::options, &XbpWindow::invalidate)
         .method("setCaption", [](Object& o, Args a) { return as<XbpStatic>(o).setCaption(a[0]); })
         .factory([] { return std::make_shared<XbpStatic>(); });
   });
@@ -45,8 +45,8 @@ const ClassDesc& XbpPushButton::staticClass() {
     c.member(
          "caption", [](Object& o) { return as<XbpPushButton>(o).caption(); },
          [](Object& o, const Value& v) { as<XbpPushButton>(o).setCaption(v); })
-        .field("default", &XbpPushButton::isDefault)
-        .field("border", &XbpPushButton::border)
+        .field("default", &XbpPushButton::isDefault, &XbpWindow::invalidate)
+        .field("border", &XbpPushButton::border, &XbpWindow::invalidate)
         .method("setCaption", [](Object& o, Args a) { return as<XbpPushButton>(o).setCaption(a[0]); })
         .factory([] { return std::make_shared<XbpPushButton>(); });
   });
@@ -98,8 +98,8 @@ Value XbpPushButton::activate(const Value& mp1, const Value& mp2) {
 
 const ClassDesc& XbpTabPage::staticClass() {
   static const ClassDesc d("XbpTabPage", &XbpWindow::staticClass(), [](ClassDesc& c) {
-    c.field("caption", &XbpTabPage::caption)
-        .field("tabHeight", &XbpTabPage::tabHeight)
+    c.field("caption", &XbpTabPage::caption, &XbpWindow::invalidate)
+        .field("tabHeight", &XbpTabPage::tabHeight, &XbpWindow::invalidate)
         .member("minimized", [](Object& o) { return Value(as<XbpTabPage>(o).minimized()); })
         .method("minimize", [](Object& o, Args) { return as<XbpTabPage>(o).minimize(); })
         .method("maximize", [](Object& o, Args) { return as<XbpTabPage>(o).maximize(); })
@@ -171,8 +171,8 @@ Value XbpTabPage::lbDown(const Value& mp1, const Value& mp2) {
 
 const ClassDesc& XbpScrollBar::staticClass() {
   static const ClassDesc d("XbpScrollBar", &XbpWindow::staticClass(), [](ClassDesc& c) {
-    c.field("horizontal", &XbpScrollBar::horizontal)
-        .field("pageSize", &XbpScrollBar::pageSize)
+    c.field("horizontal", &XbpScrollBar::horizontal, &XbpWindow::invalidate)
+        .field("pageSize", &XbpScrollBar::pageSize, &XbpWindow::invalidate)
         .method("setRange", [](Object& o, Args a) { return as<XbpScrollBar>(o).setRange(a[0]); })
         .method("setData", [](Object& o, Args a) { return as<XbpScrollBar>(o).setData(a); })
         .method("getData", [](Object& o, Args) { return as<XbpScrollBar>(o).getData(); })

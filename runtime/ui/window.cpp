@@ -83,13 +83,16 @@ const ClassDesc& XbpWindow::staticClass() {
       Slot s = static_cast<Slot>(i);
       c.member(
           kSlotNames[i], [s](Object& o) { return W(o).slot(s); },
-          [s](Object& o, const Value& v) { W(o).setSlot(s, v); });
+          [s](Object& o, const Value& v) {
+            if (!v.isNil() && !v.isBlock()) return memberKindError(o, slotName(s), v, "a code block or NIL");
+            W(o).setSlot(s, v);
+          });
     }
     c.field("cargo", &XbpWindow::cargo)
         .field("tabStop", &XbpWindow::tabStop)
         .field("pointerFocus", &XbpWindow::pointerFocus)
-        .field("clipChildren", &XbpWindow::clipChildren)
-        .field("clipSiblings", &XbpWindow::clipSiblings)
+        .field("clipChildren", &XbpWindow::clipChildren, &XbpWindow::invalidate)
+        .field("clipSiblings", &XbpWindow::clipSiblings, &XbpWindow::invalidate)
         .field("group", &XbpWindow::group)
         .field("helpLink", &XbpWindow::helpLink)
         .member("visible", [](Object& o) { return Value(W(o).visibleFlag()); });
