@@ -1,6 +1,8 @@
 #include "app/application.h"
 
 #include "core/system.h"
+#include "db/session.h"
+#include "edit/get.h"
 #include "sys/system_procedures.h"
 #include "ui/dialog.h"
 #include "ui/events.h"
@@ -36,6 +38,11 @@ StartRecord applicationStartRecord() {
   r.dbeSys = DBESYS;
   r.appSys = APPSYS;
   r.main = MAIN;
+  r.registerNames = [] {
+    registerUiClasses();
+    registerEditClasses();
+    db::registerDbClasses();
+  };
   r.registerExits = [] { addExitProcedure(APPEXIT); };
   return r;
 }

@@ -106,6 +106,15 @@ const ClassDesc& Object::staticClass() {
 }
 const ClassDesc& Object::classDesc() const { return staticClass(); }
 
+void registerCoreClasses() {
+  static const bool done = [] {
+    (void)Object::staticClass();
+    (void)ErrorObject::staticClass();
+    return true;
+  }();
+  (void)done;
+}
+
 Value& Object::var(std::string_view name) {
   if (!varsReady_) {
     varsReady_ = true;

@@ -63,6 +63,9 @@ class ClassDesc {
   const std::vector<std::pair<std::string, Value>>& vars() const { return vars_; }
 
   ObjectRef create() const;
+  // The class registered under the name, or null. A class is registered when its
+  // descriptor is first made; each library makes all of its own in its register...Classes
+  // function (registerCoreClasses, registerUiClasses, ...), which start-up calls.
   static const ClassDesc* find(std::string_view name);
 
  private:
@@ -117,6 +120,9 @@ class GenericObject : public Object {
  private:
   const ClassDesc& desc_;
 };
+
+// Registers the classes of xbrt_core (Object, Error) for lookup by name; idempotent.
+void registerCoreClasses();
 
 bool IsMemberVar(const Value& obj, std::string_view name);
 bool IsMethod(const Value& obj, std::string_view name);

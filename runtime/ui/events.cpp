@@ -283,6 +283,7 @@ Value SetAppEvent(const Value& key, const Value& block) {
 
 void registerUiClasses() {
   static const bool done = [] {
+    registerCoreClasses();
     for (const ClassDesc* c :
          {&XbpWindow::staticClass(), &XbpIWindow::staticClass(), &XbpDesktop::staticClass(),
           &XbpDialog::staticClass(), &XbpCrt::staticClass(), &RootCrt::staticClass(), &XbpEditBase::staticClass(),
