@@ -150,16 +150,16 @@ Value XbpDialog::setModalState(const Value& state) {
   return Value(true);
 }
 
-Value XbpDialog::close(const Value& mp1, const Value& mp2) { return callSlot(Slot::close, mp1, mp2); }
+Value XbpDialog::close(const Value& mp1, const Value& mp2) { return runSlot(Slot::close, mp1, mp2); }
 
 Value XbpDialog::setDisplayFocus(const Value& mp1, const Value& mp2) {
   invalidate();
-  return callSlot(Slot::setDisplayFocus, mp1, mp2);
+  return runSlot(Slot::setDisplayFocus, mp1, mp2);
 }
 
 Value XbpDialog::killDisplayFocus(const Value& mp1, const Value& mp2) {
   invalidate();
-  return callSlot(Slot::killDisplayFocus, mp1, mp2);
+  return runSlot(Slot::killDisplayFocus, mp1, mp2);
 }
 
 // ---- terminal-style window ----
@@ -192,7 +192,7 @@ Value XbpCrt::create(const Value& parent, const Value& owner, const Value& pos, 
   return selfValue();
 }
 
-Value XbpCrt::close(const Value& mp1, const Value& mp2) { return callSlot(Slot::close, mp1, mp2); }
+Value XbpCrt::close(const Value& mp1, const Value& mp2) { return runSlot(Slot::close, mp1, mp2); }
 
 Value XbpCrt::setFrameState(const Value& state) {
   if (!usable("setFrameState")) return Value(false);

@@ -67,14 +67,14 @@ Value XbpPushButton::keyboard(const Value& mp1, const Value& mp2) {
     if (k == key::kSpace || (k == key::kEnter && slot(Slot::keyboard).isNil()))
       PostAppEvent(ev::kActivate, Value(), Value(), selfValue());
   }
-  return callSlot(Slot::keyboard, mp1, mp2);
+  return runSlot(Slot::keyboard, mp1, mp2);
 }
 
 Value XbpPushButton::lbDown(const Value& mp1, const Value& mp2) {
   if (!usable("lbDown")) return Value();
   pressed_ = true;
   invalidate();
-  return callSlot(Slot::lbDown, mp1, mp2);
+  return runSlot(Slot::lbDown, mp1, mp2);
 }
 
 Value XbpPushButton::lbUp(const Value& mp1, const Value& mp2) {
@@ -86,12 +86,12 @@ Value XbpPushButton::lbUp(const Value& mp1, const Value& mp2) {
     if (p && Rect{0, 0, size_.w, size_.h}.contains(*p) && isEnabled())
       PostAppEvent(ev::kActivate, Value(), Value(), selfValue());
   }
-  return callSlot(Slot::lbUp, mp1, mp2);
+  return runSlot(Slot::lbUp, mp1, mp2);
 }
 
 Value XbpPushButton::activate(const Value& mp1, const Value& mp2) {
   if (!usable("activate")) return Value();
-  return callSlot(Slot::activate, mp1, mp2);
+  return runSlot(Slot::activate, mp1, mp2);
 }
 
 // ---- XbpTabPage ----
@@ -164,7 +164,7 @@ Value XbpTabPage::lbDown(const Value& mp1, const Value& mp2) {
       }
     }
   }
-  return callSlot(Slot::lbDown, mp1, mp2);
+  return runSlot(Slot::lbDown, mp1, mp2);
 }
 
 // ---- XbpScrollBar ----
@@ -221,7 +221,7 @@ Value XbpScrollBar::keyboard(const Value& mp1, const Value& mp2) {
     else if (k == key::kHome) moveTo(min_, scrollcmd::kTop);
     else if (k == key::kEnd) moveTo(max_, scrollcmd::kBottom);
   }
-  return callSlot(Slot::keyboard, mp1, mp2);
+  return runSlot(Slot::keyboard, mp1, mp2);
 }
 
 Value XbpScrollBar::lbDown(const Value& mp1, const Value& mp2) {
@@ -232,7 +232,7 @@ Value XbpScrollBar::lbDown(const Value& mp1, const Value& mp2) {
     if (before) moveTo(pos_ - pageSize, scrollcmd::kPageUp);
     else moveTo(pos_ + pageSize, scrollcmd::kPageDown);
   }
-  return callSlot(Slot::lbDown, mp1, mp2);
+  return runSlot(Slot::lbDown, mp1, mp2);
 }
 
 }  // namespace xb

@@ -323,7 +323,7 @@ Value XbpEditBase::lbDown(const Value& mp1, const Value& mp2) {
     keepCaretVisible();
     invalidate();
   }
-  return callSlot(Slot::lbDown, mp1, mp2);
+  return runSlot(Slot::lbDown, mp1, mp2);
 }
 
 Value XbpEditBase::motion(const Value& mp1, const Value& mp2) {
@@ -333,7 +333,7 @@ Value XbpEditBase::motion(const Value& mp1, const Value& mp2) {
     keepCaretVisible();
     invalidate();
   }
-  return callSlot(Slot::motion, mp1, mp2);
+  return runSlot(Slot::motion, mp1, mp2);
 }
 
 Value XbpEditBase::lbUp(const Value& mp1, const Value& mp2) {
@@ -344,7 +344,7 @@ Value XbpEditBase::lbUp(const Value& mp1, const Value& mp2) {
     keepCaretVisible();
     invalidate();
   }
-  return callSlot(Slot::lbUp, mp1, mp2);
+  return runSlot(Slot::lbUp, mp1, mp2);
 }
 
 Value XbpEditBase::lbDblClick(const Value& mp1, const Value& mp2) {
@@ -360,7 +360,7 @@ Value XbpEditBase::lbDblClick(const Value& mp1, const Value& mp2) {
     keepCaretVisible();
     invalidate();
   }
-  return callSlot(Slot::lbDblClick, mp1, mp2);
+  return runSlot(Slot::lbDblClick, mp1, mp2);
 }
 
 // ---- multi-line ----
