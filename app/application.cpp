@@ -42,6 +42,8 @@ StartRecord applicationStartRecord() {
     registerUiClasses();
     registerEditClasses();
     db::registerDbClasses();
+    // The edit field calls it by name before writing into a field of a shared table.
+    RoutineRegister("SATZSP", [](Args a) { return Value(SATZSP(a)); });
   };
   r.registerExits = [] { addExitProcedure(APPEXIT); };
   return r;

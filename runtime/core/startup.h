@@ -16,7 +16,8 @@ struct StartRecord {
   // Registers the application's exit procedures (addExitProcedure).
   Procedure registerExits;
   // Registers what is found by name: the classes of every library the application links
-  // (registerUiClasses, registerEditClasses, ...; the core's own are always registered).
+  // (registerUiClasses, registerEditClasses, ...; the core's own are always registered)
+  // and the application's routines (RoutineRegister).
   Procedure registerNames;
 };
 
