@@ -1,6 +1,8 @@
 #include "app/application.h"
 
 #include "core/system.h"
+#include "db/session.h"
+#include "edit/get.h"
 #include "sys/system_procedures.h"
 #include "ui/dialog.h"
 #include "ui/events.h"
@@ -12,8 +14,6 @@ void APPSYS() {}
 bool SATZSP(Args) { return true; }
 
 void MAIN() {
-  // The toolkit calls the application's routines by name; it does not link against us.
-  SetAppRoutine("SATZSP", [](Args a) { return Value(SATZSP(a)); });
   auto dialog = newPart<XbpDialog>(AppDesktop(), Value(), arrayValue({30, 50}), arrayValue({400, 450}));
   dialog->setTitle(cp("Test Combo"));
   dialog->create();
@@ -38,6 +38,13 @@ StartRecord applicationStartRecord() {
   r.dbeSys = DBESYS;
   r.appSys = APPSYS;
   r.main = MAIN;
+  r.registerNames = [] {
+    registerUiClasses();
+    registerEditClasses();
+    db::registerDbClasses();
+    // The edit field calls it by name before writing into a field of a shared table.
+    RoutineRegister("SATZSP", [](Args a) { return Value(SATZSP(a)); });
+  };
   r.registerExits = [] { addExitProcedure(APPEXIT); };
   return r;
 }

@@ -176,7 +176,10 @@ const ClassDesc& XbpGetController::staticClass() {
   return d;
 }
 
-void registerControllerClasses() { (void)XbpGetController::staticClass(); }
+void registerControllerClasses() {
+  registerUiClasses();
+  (void)XbpGetController::staticClass();
+}
 
 std::shared_ptr<XbpGetController> XbpGetController::make(const Value& dialog) {
   auto c = std::make_shared<XbpGetController>();

@@ -7,6 +7,8 @@
 #include "core/system.h"
 #include "db/db.h"
 #include "edit/valfuncs.h"
+#include "editfield/display_parts.h"
+#include "ui/events.h"
 #include "ui/editmodel.h"
 
 namespace xb {
@@ -106,8 +108,11 @@ const ClassDesc& XbpGet::staticClass() {
 }
 
 void registerEditFieldClasses() {
+  registerEditClasses();
+  registerUiClasses();
   (void)InvisibleGet::initClass();
   (void)XbpGet::staticClass();
+  registerDisplayPartClasses();
 }
 
 XbpGet::XbpGet() { setModel(std::make_unique<EngineModel>(*this)); }
@@ -206,8 +211,8 @@ Value XbpGet::getData(Args a) {
   }
   if (writesToTable()) {
     // The application's hook before a record is written; oCB may not exist.
-    Value cb = MemVarExists("oCB") ? MemVarGet("oCB") : Value();
-    CallAppRoutine("SATZSP", {cb});
+    Value cb = MemVarGetOrNil("oCB");
+    RoutineCall("SATZSP", {cb});
   }
   value = Eval(dataLink, {value});
   if (writesToTable() && Len(DbRLockList()) > 0) DbRUnlock(RecNo());

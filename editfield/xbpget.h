@@ -98,6 +98,8 @@ class XbpGet : public XbpSle {
   Value engineBlock();
 };
 
+// Registers every class of the edit-field library (and of the runtime libraries it uses)
+// for lookup by name; may be called any number of times.
 void registerEditFieldClasses();
 
 }  // namespace xb

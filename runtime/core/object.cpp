@@ -1,6 +1,7 @@
 #include "core/object.h"
 
 #include "core/error.h"
+#include "core/output.h"
 
 namespace xb {
 namespace {
@@ -105,6 +106,15 @@ const ClassDesc& Object::staticClass() {
 }
 const ClassDesc& Object::classDesc() const { return staticClass(); }
 
+void registerCoreClasses() {
+  static const bool done = [] {
+    (void)Object::staticClass();
+    (void)ErrorObject::staticClass();
+    return true;
+  }();
+  (void)done;
+}
+
 Value& Object::var(std::string_view name) {
   if (!varsReady_) {
     varsReady_ = true;
@@ -149,6 +159,19 @@ Value Object::call(std::string_view method, Args args) {
   e->args = arrayValue({Value(self())});
   e->canSubstitute = true;
   return substituteError(e);
+}
+
+void memberKindError(Object& o, std::string_view member, const Value& v, const char* expected) {
+  std::string shown = ValType(v) == "C" ? "\"" + v.str() + "\"" : outputText(v);
+  if (shown.size() > 60) shown = shown.substr(0, 57) + "...";
+  auto e = makeError(gen::kArgument,
+                     o.className() + ":" + std::string(member) + " cannot take " + shown + " (type " +
+                         ValType(v) + "): it holds " + expected,
+                     "_" + std::string(member));
+  auto self = o.weakSelf().lock();
+  e->args = self ? arrayValue({Value(self), v}) : arrayValue({v});
+  e->canDefault = true;
+  settleError(e, {}, {});
 }
 
 bool IsMemberVar(const Value& obj, std::string_view name) {

@@ -3,7 +3,9 @@
 // access (IsMemberVar, IsMethod, member read/write, method calls) goes through it, so an
 // application's own class that declares, say, a `dataLink` member is treated like ours.
 #pragma once
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,9 +39,14 @@ class ClassDesc {
   ClassDesc& member(std::string name, Getter get, Setter set = {});
   // A member stored in the object's own table of instance variables (classes made at run time).
   ClassDesc& var(std::string name, Value initial = {});
-  // A typed C++ data member.
+  // A typed C++ data member. A write by name takes only a value of the member's kind
+  // (memberKindError otherwise, the member unchanged); `after` runs after every accepted
+  // write, as the C++ code that changes the member does (a part's invalidate for members
+  // that change its look).
   template <class C, class T>
   ClassDesc& field(std::string name, T C::*ptr);
+  template <class C, class T, class B>
+  ClassDesc& field(std::string name, T C::*ptr, void (B::*after)());
   ClassDesc& method(std::string name, Method m);
   // How `new` makes an instance by class name (ClassDesc::find(...)->create()).
   ClassDesc& factory(Factory f);
@@ -56,6 +63,9 @@ class ClassDesc {
   const std::vector<std::pair<std::string, Value>>& vars() const { return vars_; }
 
   ObjectRef create() const;
+  // The class registered under the name, or null. A class is registered when its
+  // descriptor is first made; each library makes all of its own in its register...Classes
+  // function (registerCoreClasses, registerUiClasses, ...), which start-up calls.
   static const ClassDesc* find(std::string_view name);
 
  private:
@@ -111,6 +121,9 @@ class GenericObject : public Object {
   const ClassDesc& desc_;
 };
 
+// Registers the classes of xbrt_core (Object, Error) for lookup by name; idempotent.
+void registerCoreClasses();
+
 bool IsMemberVar(const Value& obj, std::string_view name);
 bool IsMethod(const Value& obj, std::string_view name);
 // Sends a message by name. NIL or a non-object receiver raises the run-time error for a
@@ -130,6 +143,38 @@ Value toValue(const T& v) {
   else if constexpr (std::is_same_v<T, std::string>) return Value(v);
   else return Value(v);  // shared_ptr of an object, ArrayRef, BlockRef
 }
+// Whether a value written by name fits a C++ member of type T; `expected` names the kind.
+template <class T>
+bool fitsKind(const Value& v, const char*& expected) {
+  if constexpr (std::is_same_v<T, Value>) {
+    return true;
+  } else if constexpr (std::is_same_v<T, bool>) {
+    expected = "a logical value";
+    return v.isLogical();
+  } else if constexpr (std::is_integral_v<T>) {
+    expected = "a whole number";
+    if (!v.isNum()) return false;
+    double d = v.num();
+    return d >= static_cast<double>(std::numeric_limits<T>::min()) &&
+           d <= static_cast<double>(std::numeric_limits<T>::max()) && std::floor(d) == d;
+  } else if constexpr (std::is_arithmetic_v<T>) {
+    expected = "a number";
+    return v.isNum();
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    expected = "a character string";
+    return v.isChar();
+  } else if constexpr (std::is_same_v<T, ArrayRef>) {
+    expected = "an array or NIL";
+    return v.isNil() || v.isArray();
+  } else if constexpr (std::is_same_v<T, BlockRef>) {
+    expected = "a code block or NIL";
+    return v.isNil() || v.isBlock();
+  } else {
+    expected = "an object of the right class or NIL";
+    return v.isNil() ||
+           (v.isObject() && std::dynamic_pointer_cast<typename T::element_type>(v.object()) != nullptr);
+  }
+}
 template <class T>
 T fromValue(const Value& v) {
   if constexpr (std::is_same_v<T, Value>) return v;
@@ -142,11 +187,31 @@ T fromValue(const Value& v) {
 }
 }  // namespace detail
 
+// Raises the run-time error for a member written by name with a value of the wrong kind,
+// naming class, member and value; the caller leaves the member as it was.
+void memberKindError(Object& o, std::string_view member, const Value& v, const char* expected);
+
 template <class C, class T>
 ClassDesc& ClassDesc::field(std::string name, T C::*ptr) {
+  return field(std::move(name), ptr, static_cast<void (C::*)()>(nullptr));
+}
+
+template <class C, class T, class B>
+ClassDesc& ClassDesc::field(std::string name, T C::*ptr, void (B::*after)()) {
+  static_assert(std::is_base_of_v<B, C>);
+  std::string key = name;
   return member(
       std::move(name), [ptr](Object& o) { return detail::toValue(static_cast<C&>(o).*ptr); },
-      [ptr](Object& o, const Value& v) { static_cast<C&>(o).*ptr = detail::fromValue<T>(v); });
+      [ptr, after, key](Object& o, const Value& v) {
+        const char* expected = "";
+        if (!detail::fitsKind<T>(v, expected)) {
+          memberKindError(o, key, v, expected);
+          return;
+        }
+        C& c = static_cast<C&>(o);
+        c.*ptr = detail::fromValue<T>(v);
+        if (after) (c.*after)();
+      });
 }
 
 // Declares the descriptor hooks of a C++ class; define staticClass() in the .cpp file.

@@ -32,7 +32,8 @@ void addExitProcedure(Procedure p) { exitProcedures().push_back(std::move(p)); }
 void clearExitProcedures() { exitProcedures().clear(); }
 
 int runStartRecord(const StartRecord& record) {
-  bool going = runStep(record.registerExits);
+  registerCoreClasses();
+  bool going = runStep(record.registerNames) && runStep(record.registerExits);
   for (const Procedure* p : {&record.errorSys, &record.dbeSys, &record.appSys, &record.main}) {
     if (!going) break;
     going = runStep(*p);

@@ -15,9 +15,13 @@ struct StartRecord {
   Procedure main;
   // Registers the application's exit procedures (addExitProcedure).
   Procedure registerExits;
+  // Registers what is found by name: the classes of every library the application links
+  // (registerUiClasses, registerEditClasses, ...; the core's own are always registered)
+  // and the application's routines (RoutineRegister).
+  Procedure registerNames;
 };
 
-// Runs the record: registerExits, errorSys, dbeSys, appSys, main; then the exit
+// Runs the record: registerNames, registerExits, errorSys, dbeSys, appSys, main; then the exit
 // procedures, in the order they were added. QUIT anywhere (also inside an exit procedure)
 // ends the step it is in; a Break with no recovery point left ends the application with
 // exit code 1. Returns the exit code: ErrorLevel().

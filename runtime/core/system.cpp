@@ -18,7 +18,7 @@ struct SystemState {
   int appType = 3;
   uint32_t reportedVersion = 0;
   std::map<std::string, Value, ILess> memvars;
-  std::map<std::string, AppRoutineFn, ILess> routines;
+  std::map<std::string, Routine, ILess> routines;
 };
 SystemState& sys() {
   static SystemState s;
@@ -121,6 +121,11 @@ Value MemVarGet(std::string_view name) {
   return substituteError(e);
 }
 
+Value MemVarGetOrNil(std::string_view name) {
+  auto it = sys().memvars.find(name);
+  return it != sys().memvars.end() ? it->second : Value();
+}
+
 void MemVarPut(std::string_view name, const Value& v) {
   auto it = sys().memvars.find(name);
   if (it != sys().memvars.end()) it->second = v;
@@ -134,22 +139,28 @@ void MemVarRelease(std::string_view name) {
 
 void MemVarClear() { sys().memvars.clear(); }
 
-void SetAppRoutine(std::string_view name, AppRoutineFn fn) {
-  if (fn) sys().routines[std::string(name)] = std::move(fn);
+void RoutineRegister(std::string_view name, Routine routine) {
+  if (routine) sys().routines[std::string(name)] = std::move(routine);
   else if (auto it = sys().routines.find(name); it != sys().routines.end()) sys().routines.erase(it);
 }
 
-bool AppRoutineExists(std::string_view name) { return sys().routines.count(name) != 0; }
+bool RoutineExists(std::string_view name) { return sys().routines.count(name) != 0; }
 
-Value CallAppRoutine(std::string_view name, Args args) {
+Value RoutineCall(std::string_view name, Args args) {
   auto it = sys().routines.find(name);
   if (it == sys().routines.end()) {
-    auto e = makeError(gen::kNoMethod, "The application has no routine " + std::string(name), std::string(name));
+    auto e = makeError(gen::kNoMethod,
+                       "Routine does not exist: " + std::string(name) +
+                           " (the application has not registered it)",
+                       std::string(name));
+    e->args = Value(makeArray(std::vector<Value>(args.span().begin(), args.span().end())));
     e->canSubstitute = true;
     return substituteError(e);
   }
-  const AppRoutineFn fn = it->second;  // the routine may replace itself
-  return fn(args);
+  Routine r = it->second;  // the routine may register others
+  return r(args);
 }
+
+void RoutineClear() { sys().routines.clear(); }
 
 }  // namespace xb

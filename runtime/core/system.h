@@ -35,17 +35,21 @@ int osCodeOfErrno(int err);
 bool MemVarExists(std::string_view name);
 // An undefined name raises a run-time error naming it.
 Value MemVarGet(std::string_view name);
+// For code that may run before the application has made the variable: NIL when undefined.
+Value MemVarGetOrNil(std::string_view name);
 void MemVarPut(std::string_view name, const Value& v);
 void MemVarRelease(std::string_view name);
 void MemVarClear();
 
 // Named application routines. The application registers them at start-up; toolkit code
-// calls them by name (without regard to case), so it never links against the application.
-// Calling a name nobody registered raises a run-time error naming it (the error block's
-// answer is the result). An empty function removes the name.
-using AppRoutineFn = std::function<Value(Args)>;
-void SetAppRoutine(std::string_view name, AppRoutineFn fn);
-bool AppRoutineExists(std::string_view name);
-Value CallAppRoutine(std::string_view name, Args args = {});
+// calls them by name (without regard to case) and so never links the application.
+using Routine = std::function<Value(Args)>;
+// Registers (or replaces) a routine; an empty function removes it.
+void RoutineRegister(std::string_view name, Routine routine);
+bool RoutineExists(std::string_view name);
+// Calls the routine. A name nobody registered raises a run-time error naming it; the error
+// block's answer (substitute) is the result.
+Value RoutineCall(std::string_view name, Args args = {});
+void RoutineClear();
 
 }  // namespace xb

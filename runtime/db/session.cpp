@@ -37,6 +37,11 @@ const ClassDesc& SessionClass::staticClass() {
 
 Session& defaultSession() { return *defaultRef(); }
 
+void registerDbClasses() {
+  (void)Session::staticClass();
+  (void)SessionClass::staticClass();
+}
+
 }  // namespace db
 
 Value DbSession() { return Value(db::defaultRef()); }

@@ -22,4 +22,7 @@ class Session : public Object {
 // The default session, which is also the current one.
 Session& defaultSession();
 
+// Registers the classes of xbrt_db for lookup by name; idempotent.
+void registerDbClasses();
+
 }  // namespace xb::db

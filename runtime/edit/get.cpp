@@ -26,6 +26,8 @@ Get& G(Object& o) { return static_cast<Get&>(o); }
 
 }  // namespace
 
+void registerEditClasses() { (void)Get::staticClass(); }
+
 const ClassDesc& Get::staticClass() {
   static const ClassDesc d("Get", &Object::staticClass(), [](ClassDesc& c) {
     c.member("buffer", [](Object& o) { return G(o).buffer(); },

@@ -141,4 +141,7 @@ class Get : public Object {
   int scrollOffset_ = 0;
 };
 
+// Registers the classes of xbrt_edit (Get) for lookup by name; idempotent.
+void registerEditClasses();
+
 }  // namespace xb

@@ -17,18 +17,21 @@ const ClassDesc& XbpDialog::staticClass() {
   static const ClassDesc d("XbpDialog", &XbpWindow::staticClass(), [](ClassDesc& c) {
     c.member(
          "title", [](Object& o) { return Value(D(o).title()); },
-         [](Object& o, const Value& v) { D(o).setTitle(v.isChar() ? v.str() : std::string()); })
+         [](Object& o, const Value& v) {
+           if (!v.isChar()) return memberKindError(o, "title", v, "a character string");
+           D(o).setTitle(v.str());
+         })
         .member("drawingArea", [](Object& o) {
           auto a = D(o).drawingArea();
           return a ? Value(a) : Value();
         })
         .field("moveWithOwner", &XbpDialog::moveWithOwner)
-        .field("sysMenu", &XbpDialog::sysMenu)
-        .field("minButton", &XbpDialog::minButton)
-        .field("maxButton", &XbpDialog::maxButton)
-        .field("titleBar", &XbpDialog::titleBar)
-        .field("icon", &XbpDialog::icon)
-        .field("border", &XbpDialog::border)
+        .field("sysMenu", &XbpDialog::sysMenu, &XbpWindow::invalidate)
+        .field("minButton", &XbpDialog::minButton, &XbpWindow::invalidate)
+        .field("maxButton", &XbpDialog::maxButton, &XbpWindow::invalidate)
+        .field("titleBar", &XbpDialog::titleBar, &XbpWindow::invalidate)
+        .field("icon", &XbpDialog::icon, &XbpWindow::invalidate)
+        .field("border", &XbpDialog::border, &XbpWindow::invalidate)
         .method("getFrameState", [](Object& o, Args) { return D(o).getFrameState(); })
         .method("setFrameState", [](Object& o, Args a) { return D(o).setFrameState(a[0]); })
         .method("getModalState", [](Object& o, Args) { return D(o).getModalState(); })
@@ -144,23 +147,23 @@ Value XbpDialog::setModalState(const Value& state) {
   return Value(true);
 }
 
-Value XbpDialog::close(const Value& mp1, const Value& mp2) { return callSlot(Slot::close, mp1, mp2); }
+Value XbpDialog::close(const Value& mp1, const Value& mp2) { return runSlot(Slot::close, mp1, mp2); }
 
 Value XbpDialog::setDisplayFocus(const Value& mp1, const Value& mp2) {
   invalidate();
-  return callSlot(Slot::setDisplayFocus, mp1, mp2);
+  return runSlot(Slot::setDisplayFocus, mp1, mp2);
 }
 
 Value XbpDialog::killDisplayFocus(const Value& mp1, const Value& mp2) {
   invalidate();
-  return callSlot(Slot::killDisplayFocus, mp1, mp2);
+  return runSlot(Slot::killDisplayFocus, mp1, mp2);
 }
 
 // ---- terminal-style window ----
 
 const ClassDesc& XbpCrt::staticClass() {
   static const ClassDesc d("XbpCrt", &XbpWindow::staticClass(), [](ClassDesc& c) {
-    c.field("title", &XbpCrt::title)
+    c.field("title", &XbpCrt::title, &XbpWindow::invalidate)
         .method("getFrameState", [](Object& o, Args) { return C(o).getFrameState(); })
         .method("setFrameState", [](Object& o, Args a) { return C(o).setFrameState(a[0]); })
         .method("setModalState", [](Object& o, Args a) { return C(o).setModalState(a[0]); })
@@ -186,7 +189,7 @@ Value XbpCrt::create(const Value& parent, const Value& owner, const Value& pos, 
   return selfValue();
 }
 
-Value XbpCrt::close(const Value& mp1, const Value& mp2) { return callSlot(Slot::close, mp1, mp2); }
+Value XbpCrt::close(const Value& mp1, const Value& mp2) { return runSlot(Slot::close, mp1, mp2); }
 
 Value XbpCrt::setFrameState(const Value& state) {
   if (!usable("setFrameState")) return Value(false);

@@ -1,4 +1,6 @@
-// Event codes of the application event queue.
+// Event codes of the application event queue, and the one list of events from which the
+// codes, their names, the parts' event methods, the callback slots, their by-name
+// registration and the dispatch in handleEvent are all made.
 #pragma once
 
 namespace xb::ev {
@@ -6,37 +8,67 @@ namespace xb::ev {
 inline constexpr int kBase = 1048576;  // 0x100000
 inline constexpr int kNone = 0;
 
-inline constexpr int kKeyboard = kBase + 4;           // mp1 key code
-inline constexpr int kMotion = kBase + 5;             // mp1 {x, y}
-inline constexpr int kLbDown = kBase + 6;             // mp1 {x, y} part-relative
-inline constexpr int kLbUp = kBase + 7;
-inline constexpr int kLbClick = kBase + 8;
-inline constexpr int kLbDblClick = kBase + 9;
-inline constexpr int kMbDown = kBase + 10;
-inline constexpr int kMbUp = kBase + 11;
-inline constexpr int kMbClick = kBase + 12;
-inline constexpr int kRbDown = kBase + 13;
-inline constexpr int kRbUp = kBase + 14;
-inline constexpr int kRbClick = kBase + 15;
-inline constexpr int kRbDblClick = kBase + 16;
-inline constexpr int kWheel = kBase + 17;
-inline constexpr int kActivate = 1048609;             // push-button activation (fixed)
-inline constexpr int kSetInputFocus = kBase + 40;
-inline constexpr int kKillInputFocus = kBase + 41;
-inline constexpr int kSetDisplayFocus = kBase + 42;
-inline constexpr int kKillDisplayFocus = kBase + 43;
-inline constexpr int kPaint = kBase + 44;
-inline constexpr int kItemMarked = kBase + 45;
-inline constexpr int kItemSelected = kBase + 46;
-inline constexpr int kTabActivate = kBase + 47;
-inline constexpr int kMove = kBase + 48;
-inline constexpr int kResize = kBase + 49;
-inline constexpr int kFrameState = kBase + 50;        // mp1 new frame state (1 minimised)
-inline constexpr int kScroll = kBase + 51;
-inline constexpr int kMenuSelect = kBase + 52;
-inline constexpr int kQuit = kBase + 55;              // the backend has no more input
-inline constexpr int kClose = 1048632;                // window close (fixed)
+// XB_EVENTS(PART, CODE): every event, one line each, as (Name, name, code).
+// PART: a part has the method `name` and the callback slot `name`, and handleEvent calls
+//       the method for the code.
+// CODE: only the code; the part that gets it handles it in its own handleEvent.
+// mp1 of mouse events is {x, y} relative to the part.
+#define XB_EVENTS(PART, CODE)                                                            \
+  PART(Keyboard, keyboard, ::xb::ev::kBase + 4) /* mp1 key code */                     \
+  PART(Motion, motion, ::xb::ev::kBase + 5)                                             \
+  PART(LbDown, lbDown, ::xb::ev::kBase + 6)                                             \
+  PART(LbUp, lbUp, ::xb::ev::kBase + 7)                                                 \
+  PART(LbClick, lbClick, ::xb::ev::kBase + 8)                                           \
+  PART(LbDblClick, lbDblClick, ::xb::ev::kBase + 9)                                     \
+  PART(MbDown, mbDown, ::xb::ev::kBase + 10)                                            \
+  PART(MbUp, mbUp, ::xb::ev::kBase + 11)                                                \
+  PART(MbClick, mbClick, ::xb::ev::kBase + 12)                                          \
+  PART(RbDown, rbDown, ::xb::ev::kBase + 13)                                            \
+  PART(RbUp, rbUp, ::xb::ev::kBase + 14)                                                \
+  PART(RbClick, rbClick, ::xb::ev::kBase + 15)                                          \
+  PART(RbDblClick, rbDblClick, ::xb::ev::kBase + 16)                                    \
+  PART(Wheel, wheel, ::xb::ev::kBase + 17)                                              \
+  PART(Activate, activate, 1048609) /* push-button activation (fixed) */                \
+  PART(SetInputFocus, setInputFocus, ::xb::ev::kBase + 40)                              \
+  PART(KillInputFocus, killInputFocus, ::xb::ev::kBase + 41)                            \
+  PART(SetDisplayFocus, setDisplayFocus, ::xb::ev::kBase + 42)                          \
+  PART(KillDisplayFocus, killDisplayFocus, ::xb::ev::kBase + 43)                        \
+  PART(Paint, paint, ::xb::ev::kBase + 44)                                              \
+  PART(ItemMarked, itemMarked, ::xb::ev::kBase + 45)                                    \
+  PART(ItemSelected, itemSelected, ::xb::ev::kBase + 46)                                \
+  PART(TabActivate, tabActivate, ::xb::ev::kBase + 47)                                  \
+  PART(Move, move, ::xb::ev::kBase + 48)                                                \
+  PART(Resize, resize, ::xb::ev::kBase + 49)                                            \
+  CODE(FrameState, frameState, ::xb::ev::kBase + 50) /* mp1 new state (1 minimised) */  \
+  PART(Scroll, scroll, ::xb::ev::kBase + 51)                                            \
+  CODE(MenuSelect, menuSelect, ::xb::ev::kBase + 52) /* mp1 item of the open menu */    \
+  PART(Quit, quit, ::xb::ev::kBase + 55) /* the backend has no more input */            \
+  PART(Close, close, 1048632) /* window close (fixed) */
+
+#define XB_EVENT_CODE(Name, name, code) inline constexpr int k##Name = code;
+XB_EVENTS(XB_EVENT_CODE, XB_EVENT_CODE)
+#undef XB_EVENT_CODE
 
 static_assert(kClose == kBase + 56 && kActivate == kBase + 33);
+
+struct EventInfo {
+  int code;
+  const char* name;
+  bool partEvent;  // has a method and a callback slot of the same name
+};
+
+#define XB_EVENT_PART_INFO(Name, name, code) {code, #name, true},
+#define XB_EVENT_CODE_INFO(Name, name, code) {code, #name, false},
+inline constexpr EventInfo kEvents[] = {XB_EVENTS(XB_EVENT_PART_INFO, XB_EVENT_CODE_INFO)};
+#undef XB_EVENT_PART_INFO
+#undef XB_EVENT_CODE_INFO
+
+// The event's name ("lbDown"), or nullptr for a code that is not in the list (the
+// application's own events).
+constexpr const char* eventName(int code) {
+  for (const auto& e : kEvents)
+    if (e.code == code) return e.name;
+  return nullptr;
+}
 
 }  // namespace xb::ev

@@ -82,24 +82,8 @@ WindowRef live(const WeakWindow& w) {
 }
 
 std::string eventName(int code) {
-  switch (code) {
-    case ev::kKeyboard: return "keyboard";
-    case ev::kLbDown: return "lbDown";
-    case ev::kLbUp: return "lbUp";
-    case ev::kLbClick: return "lbClick";
-    case ev::kLbDblClick: return "lbDblClick";
-    case ev::kRbDown: return "rbDown";
-    case ev::kRbUp: return "rbUp";
-    case ev::kSetInputFocus: return "setInputFocus";
-    case ev::kKillInputFocus: return "killInputFocus";
-    case ev::kSetDisplayFocus: return "setDisplayFocus";
-    case ev::kKillDisplayFocus: return "killDisplayFocus";
-    case ev::kItemMarked: return "itemMarked";
-    case ev::kItemSelected: return "itemSelected";
-    case ev::kActivate: return "activate";
-    case ev::kClose: return "close";
-    default: return std::to_string(code);
-  }
+  const char* n = ev::eventName(code);
+  return n ? std::string(n) : std::to_string(code);
 }
 
 // Drops events at the front whose target has gone, each with a diagnostic.
@@ -317,6 +301,7 @@ Value SetAppEvent(const Value& key, const Value& block) {
 
 void registerUiClasses() {
   static const bool done = [] {
+    registerCoreClasses();
     for (const ClassDesc* c :
          {&XbpWindow::staticClass(), &XbpIWindow::staticClass(), &XbpDesktop::staticClass(),
           &XbpDialog::staticClass(), &XbpCrt::staticClass(), &RootCrt::staticClass(), &XbpEditBase::staticClass(),

@@ -19,8 +19,8 @@ const ClassDesc& XbpListBox::staticClass() {
   static const ClassDesc d("XbpListBox", &XbpWindow::staticClass(), [](ClassDesc& c) {
     c.field("dataLink", &XbpListBox::dataLink)
         .field("markMode", &XbpListBox::markMode)
-        .field("horizScroll", &XbpListBox::horizScroll)
-        .field("vertScroll", &XbpListBox::vertScroll)
+        .field("horizScroll", &XbpListBox::horizScroll, &XbpWindow::invalidate)
+        .field("vertScroll", &XbpListBox::vertScroll, &XbpWindow::invalidate)
         .method("addItem", [](Object& o, Args a) { return L(o).addItem(a[0]); })
         .method("insItem", [](Object& o, Args a) { return L(o).insItem(a[0], a[1]); })
         .method("delItem", [](Object& o, Args a) { return L(o).delItem(a[0]); })
@@ -262,7 +262,7 @@ Value XbpListBox::keyboard(const Value& mp1, const Value& mp2) {
       default: break;
     }
   }
-  return callSlot(Slot::keyboard, mp1, mp2);
+  return runSlot(Slot::keyboard, mp1, mp2);
 }
 
 Value XbpListBox::lbDown(const Value& mp1, const Value& mp2) {
@@ -273,7 +273,7 @@ Value XbpListBox::lbDown(const Value& mp1, const Value& mp2) {
       markByUser(item);
     }
   }
-  return callSlot(Slot::lbDown, mp1, mp2);
+  return runSlot(Slot::lbDown, mp1, mp2);
 }
 
 Value XbpListBox::lbDblClick(const Value& mp1, const Value& mp2) {
@@ -289,7 +289,7 @@ Value XbpListBox::lbDblClick(const Value& mp1, const Value& mp2) {
       PostAppEvent(ev::kItemSelected, Value(), Value(), selfValue());
     }
   }
-  return callSlot(Slot::lbDblClick, mp1, mp2);
+  return runSlot(Slot::lbDblClick, mp1, mp2);
 }
 
 Value XbpListBox::wheel(const Value& mp1, const Value& mp2) {
@@ -301,21 +301,21 @@ Value XbpListBox::wheel(const Value& mp1, const Value& mp2) {
     top_ = std::clamp(top_ + rows, 1, maxTop);
     invalidate();
   }
-  return callSlot(Slot::wheel, mp1, mp2);
+  return runSlot(Slot::wheel, mp1, mp2);
 }
 
 Value XbpListBox::itemMarked(const Value& mp1, const Value& mp2) {
   if (!usable("itemMarked")) return Value();
-  Value r = callSlot(Slot::itemMarked, mp1, mp2);
+  callSlot(Slot::itemMarked, mp1, mp2);
   if (notify) notify(ev::kItemMarked);
-  return r;
+  return selfValue();
 }
 
 Value XbpListBox::itemSelected(const Value& mp1, const Value& mp2) {
   if (!usable("itemSelected")) return Value();
-  Value r = callSlot(Slot::itemSelected, mp1, mp2);
+  callSlot(Slot::itemSelected, mp1, mp2);
   if (notify) notify(ev::kItemSelected);
-  return r;
+  return selfValue();
 }
 
 // ---- combo box ----
@@ -324,7 +324,7 @@ const ClassDesc& XbpComboBox::staticClass() {
   static const ClassDesc d("XbpComboBox", &XbpWindow::staticClass(), [](ClassDesc& c) {
     c.member("XbpSLE", [](Object& o) { return CB(o).sle() ? Value(CB(o).sle()) : Value(); })
         .member("XbpListBox", [](Object& o) { return CB(o).listBox() ? Value(CB(o).listBox()) : Value(); })
-        .field("type", &XbpComboBox::type)
+        .field("type", &XbpComboBox::type, &XbpWindow::invalidate)
         .field("dataLink", &XbpComboBox::dataLink)
         .method("setData", [](Object& o, Args a) { return CB(o).setData(a); })
         .method("getData", [](Object& o, Args a) { return CB(o).getData(a); })
@@ -489,13 +489,13 @@ Value XbpComboBox::keyboard(const Value& mp1, const Value& mp2) {
       sle_->nativeKey(k);  // a disabled edit line takes no keys, even through its combo box
     }
   }
-  return callSlot(Slot::keyboard, mp1, mp2);
+  return runSlot(Slot::keyboard, mp1, mp2);
 }
 
 Value XbpComboBox::lbDown(const Value& mp1, const Value& mp2) {
   if (!usable("lbDown")) return Value();
   if (auto p = pointOf(mp1); p && buttonRect().contains(*p)) listBoxFocus(Value(!dropped_));
-  return callSlot(Slot::lbDown, mp1, mp2);
+  return runSlot(Slot::lbDown, mp1, mp2);
 }
 
 Value XbpComboBox::killInputFocus(const Value& mp1, const Value& mp2) {

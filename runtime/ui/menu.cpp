@@ -18,7 +18,7 @@ XbpClipboard& CL(Object& o) { return static_cast<XbpClipboard&>(o); }
 
 const ClassDesc& XbpMenu::staticClass() {
   static const ClassDesc d("XbpMenu", &XbpWindow::staticClass(), [](ClassDesc& c) {
-    c.field("title", &XbpMenu::title)
+    c.field("title", &XbpMenu::title, &XbpWindow::invalidate)
         .method("addItem", [](Object& o, Args a) { return M(o).addItem(a[0]); })
         .method("insItem", [](Object& o, Args a) { return M(o).insItem(a[0], a[1]); })
         .method("delItem", [](Object& o, Args a) { return M(o).delItem(a[0]); })
@@ -309,13 +309,13 @@ Value XbpMenu::keyboard(const Value& mp1, const Value& mp2) {
       }
     }
   }
-  return callSlot(Slot::keyboard, mp1, mp2);
+  return runSlot(Slot::keyboard, mp1, mp2);
 }
 
 Value XbpMenu::lbDown(const Value& mp1, const Value& mp2) {
   if (!usable("lbDown")) return Value();
   if (auto p = pointOf(mp1); p && open_ && !Rect{0, 0, size_.w, size_.h}.contains(*p)) cancel();
-  return callSlot(Slot::lbDown, mp1, mp2);
+  return runSlot(Slot::lbDown, mp1, mp2);
 }
 
 Value XbpMenu::lbUp(const Value& mp1, const Value& mp2) {
@@ -323,7 +323,7 @@ Value XbpMenu::lbUp(const Value& mp1, const Value& mp2) {
   if (auto p = pointOf(mp1); p && open_) {
     if (int n = itemAt(*p)) choose(n);
   }
-  return callSlot(Slot::lbUp, mp1, mp2);
+  return runSlot(Slot::lbUp, mp1, mp2);
 }
 
 Value XbpMenu::motion(const Value& mp1, const Value& mp2) {
@@ -335,7 +335,7 @@ Value XbpMenu::motion(const Value& mp1, const Value& mp2) {
       invalidate();
     }
   }
-  return callSlot(Slot::motion, mp1, mp2);
+  return runSlot(Slot::motion, mp1, mp2);
 }
 
 Value XbpMenu::itemSelected(const Value& mp1, const Value& mp2) {
@@ -344,7 +344,7 @@ Value XbpMenu::itemSelected(const Value& mp1, const Value& mp2) {
     const Value action = items_[static_cast<size_t>(mp1.num()) - 1].action;
     if (action.isBlock()) return Eval(action, {mp1, Value(), selfValue()});
   }
-  return callSlot(Slot::itemSelected, mp1, mp2);
+  return runSlot(Slot::itemSelected, mp1, mp2);
 }
 
 // ---- clipboard ----

@@ -23,8 +23,8 @@ const ClassDesc& XbpStatic::staticClass() {
     c.member(
          "caption", [](Object& o) { return as<XbpStatic>(o).caption(); },
          [](Object& o, const Value& v) { as<XbpStatic>(o).setCaption(v); })
-        .field("type", &XbpStatic::type)
-        .field("options", &XbpStatic::options)
+        .field("type", &XbpStatic::type, &XbpWindow::invalidate)
+        .field("options", &XbpStatic::options, &XbpWindow::invalidate)
         .method("setCaption", [](Object& o, Args a) { return as<XbpStatic>(o).setCaption(a[0]); })
         .factory([] { return std::make_shared<XbpStatic>(); });
   });
@@ -45,8 +45,8 @@ const ClassDesc& XbpPushButton::staticClass() {
     c.member(
          "caption", [](Object& o) { return as<XbpPushButton>(o).caption(); },
          [](Object& o, const Value& v) { as<XbpPushButton>(o).setCaption(v); })
-        .field("default", &XbpPushButton::isDefault)
-        .field("border", &XbpPushButton::border)
+        .field("default", &XbpPushButton::isDefault, &XbpWindow::invalidate)
+        .field("border", &XbpPushButton::border, &XbpWindow::invalidate)
         .method("setCaption", [](Object& o, Args a) { return as<XbpPushButton>(o).setCaption(a[0]); })
         .factory([] { return std::make_shared<XbpPushButton>(); });
   });
@@ -67,14 +67,14 @@ Value XbpPushButton::keyboard(const Value& mp1, const Value& mp2) {
     if (k == key::kSpace || (k == key::kEnter && slot(Slot::keyboard).isNil()))
       PostAppEvent(ev::kActivate, Value(), Value(), selfValue());
   }
-  return callSlot(Slot::keyboard, mp1, mp2);
+  return runSlot(Slot::keyboard, mp1, mp2);
 }
 
 Value XbpPushButton::lbDown(const Value& mp1, const Value& mp2) {
   if (!usable("lbDown")) return Value();
   pressed_ = true;
   invalidate();
-  return callSlot(Slot::lbDown, mp1, mp2);
+  return runSlot(Slot::lbDown, mp1, mp2);
 }
 
 Value XbpPushButton::lbUp(const Value& mp1, const Value& mp2) {
@@ -86,20 +86,20 @@ Value XbpPushButton::lbUp(const Value& mp1, const Value& mp2) {
     if (p && Rect{0, 0, size_.w, size_.h}.contains(*p) && isEnabled())
       PostAppEvent(ev::kActivate, Value(), Value(), selfValue());
   }
-  return callSlot(Slot::lbUp, mp1, mp2);
+  return runSlot(Slot::lbUp, mp1, mp2);
 }
 
 Value XbpPushButton::activate(const Value& mp1, const Value& mp2) {
   if (!usable("activate")) return Value();
-  return callSlot(Slot::activate, mp1, mp2);
+  return runSlot(Slot::activate, mp1, mp2);
 }
 
 // ---- XbpTabPage ----
 
 const ClassDesc& XbpTabPage::staticClass() {
   static const ClassDesc d("XbpTabPage", &XbpWindow::staticClass(), [](ClassDesc& c) {
-    c.field("caption", &XbpTabPage::caption)
-        .field("tabHeight", &XbpTabPage::tabHeight)
+    c.field("caption", &XbpTabPage::caption, &XbpWindow::invalidate)
+        .field("tabHeight", &XbpTabPage::tabHeight, &XbpWindow::invalidate)
         .member("minimized", [](Object& o) { return Value(as<XbpTabPage>(o).minimized()); })
         .method("minimize", [](Object& o, Args) { return as<XbpTabPage>(o).minimize(); })
         .method("maximize", [](Object& o, Args) { return as<XbpTabPage>(o).maximize(); })
@@ -164,15 +164,15 @@ Value XbpTabPage::lbDown(const Value& mp1, const Value& mp2) {
       }
     }
   }
-  return callSlot(Slot::lbDown, mp1, mp2);
+  return runSlot(Slot::lbDown, mp1, mp2);
 }
 
 // ---- XbpScrollBar ----
 
 const ClassDesc& XbpScrollBar::staticClass() {
   static const ClassDesc d("XbpScrollBar", &XbpWindow::staticClass(), [](ClassDesc& c) {
-    c.field("horizontal", &XbpScrollBar::horizontal)
-        .field("pageSize", &XbpScrollBar::pageSize)
+    c.field("horizontal", &XbpScrollBar::horizontal, &XbpWindow::invalidate)
+        .field("pageSize", &XbpScrollBar::pageSize, &XbpWindow::invalidate)
         .method("setRange", [](Object& o, Args a) { return as<XbpScrollBar>(o).setRange(a[0]); })
         .method("setData", [](Object& o, Args a) { return as<XbpScrollBar>(o).setData(a); })
         .method("getData", [](Object& o, Args) { return as<XbpScrollBar>(o).getData(); })
@@ -221,7 +221,7 @@ Value XbpScrollBar::keyboard(const Value& mp1, const Value& mp2) {
     else if (k == key::kHome) moveTo(min_, scrollcmd::kTop);
     else if (k == key::kEnd) moveTo(max_, scrollcmd::kBottom);
   }
-  return callSlot(Slot::keyboard, mp1, mp2);
+  return runSlot(Slot::keyboard, mp1, mp2);
 }
 
 Value XbpScrollBar::lbDown(const Value& mp1, const Value& mp2) {
@@ -232,7 +232,7 @@ Value XbpScrollBar::lbDown(const Value& mp1, const Value& mp2) {
     if (before) moveTo(pos_ - pageSize, scrollcmd::kPageUp);
     else moveTo(pos_ + pageSize, scrollcmd::kPageDown);
   }
-  return callSlot(Slot::lbDown, mp1, mp2);
+  return runSlot(Slot::lbDown, mp1, mp2);
 }
 
 }  // namespace xb

@@ -18,12 +18,12 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 const ClassDesc& XbpEditBase::staticClass() {
   static const ClassDesc d("XbpEditBase", &XbpWindow::staticClass(), [](ClassDesc& c) {
     c.field("dataLink", &XbpEditBase::dataLink)
-        .field("editable", &XbpEditBase::editable)
+        .field("editable", &XbpEditBase::editable, &XbpWindow::invalidate)
         .field("changed", &XbpEditBase::changed)
         .field("bufferLength", &XbpEditBase::bufferLength)
         .field("autoTab", &XbpEditBase::autoTab)
-        .field("unReadable", &XbpEditBase::unReadable)
-        .field("align", &XbpEditBase::align)
+        .field("unReadable", &XbpEditBase::unReadable, &XbpWindow::invalidate)
+        .field("align", &XbpEditBase::align, &XbpWindow::invalidate)
         .method("setData", [](Object& o, Args a) { return E(o).setData(a); })
         .method("getData", [](Object& o, Args a) { return E(o).getData(a); })
         .method("editBuffer", [](Object& o, Args) { return E(o).editBuffer(); })
@@ -49,7 +49,7 @@ const ClassDesc& XbpSle::staticClass() {
 
 const ClassDesc& XbpMle::staticClass() {
   static const ClassDesc d("XbpMle", &XbpEditBase::staticClass(), [](ClassDesc& c) {
-    c.field("wordWrap", &XbpMle::wordWrap)
+    c.field("wordWrap", &XbpMle::wordWrap, &XbpWindow::invalidate)
         .field("ignoreTab", &XbpMle::ignoreTab)
         .factory([] { return std::make_shared<XbpMle>(); });
   });
@@ -322,13 +322,13 @@ Value XbpEditBase::lbDown(const Value& mp1, const Value& mp2) {
     dragging_ = true;
     model_->placeCaret(positionAtPoint(*p), false);
   }
-  return callSlot(Slot::lbDown, mp1, mp2);
+  return runSlot(Slot::lbDown, mp1, mp2);
 }
 
 Value XbpEditBase::motion(const Value& mp1, const Value& mp2) {
   if (!usable("motion")) return Value();
   if (auto p = pointOf(mp1); p && dragging_) model_->placeCaret(positionAtPoint(*p), true);
-  return callSlot(Slot::motion, mp1, mp2);
+  return runSlot(Slot::motion, mp1, mp2);
 }
 
 Value XbpEditBase::lbUp(const Value& mp1, const Value& mp2) {
@@ -337,7 +337,7 @@ Value XbpEditBase::lbUp(const Value& mp1, const Value& mp2) {
     dragging_ = false;
     model_->placeCaret(positionAtPoint(*p), true);
   }
-  return callSlot(Slot::lbUp, mp1, mp2);
+  return runSlot(Slot::lbUp, mp1, mp2);
 }
 
 Value XbpEditBase::lbDblClick(const Value& mp1, const Value& mp2) {
@@ -351,7 +351,7 @@ Value XbpEditBase::lbDblClick(const Value& mp1, const Value& mp2) {
     dragging_ = false;
     model_->setMarked(s, e);
   }
-  return callSlot(Slot::lbDblClick, mp1, mp2);
+  return runSlot(Slot::lbDblClick, mp1, mp2);
 }
 
 // ---- multi-line ----

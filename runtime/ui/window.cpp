@@ -17,13 +17,9 @@ uint64_t nextZ() {
 }
 XbpWindow& W(Object& o) { return static_cast<XbpWindow&>(o); }
 
-constexpr const char* kSlotNames[] = {
-    "close",      "setInputFocus", "killInputFocus", "setDisplayFocus", "killDisplayFocus",
-    "keyboard",   "tabActivate",   "activate",       "paint",           "itemMarked",
-    "itemSelected", "lbDown",      "lbUp",           "lbClick",         "lbDblClick",
-    "rbDown",     "rbUp",          "rbClick",        "rbDblClick",      "mbDown",
-    "mbUp",       "mbClick",       "motion",         "wheel",           "move",
-    "resize",     "scroll",        "quit"};
+#define XB_EVENT_SLOT_NAME(Name, name, code) #name,
+constexpr const char* kSlotNames[] = {XB_EVENTS(XB_EVENT_SLOT_NAME, XB_EVENT_NONE)};
+#undef XB_EVENT_SLOT_NAME
 static_assert(std::size(kSlotNames) == static_cast<size_t>(Slot::count));
 }  // namespace
 
@@ -84,13 +80,16 @@ const ClassDesc& XbpWindow::staticClass() {
       Slot s = static_cast<Slot>(i);
       c.member(
           kSlotNames[i], [s](Object& o) { return W(o).slot(s); },
-          [s](Object& o, const Value& v) { W(o).setSlot(s, v); });
+          [s](Object& o, const Value& v) {
+            if (!v.isNil() && !v.isBlock()) return memberKindError(o, slotName(s), v, "a code block or NIL");
+            W(o).setSlot(s, v);
+          });
     }
     c.field("cargo", &XbpWindow::cargo)
         .field("tabStop", &XbpWindow::tabStop)
         .field("pointerFocus", &XbpWindow::pointerFocus)
-        .field("clipChildren", &XbpWindow::clipChildren)
-        .field("clipSiblings", &XbpWindow::clipSiblings)
+        .field("clipChildren", &XbpWindow::clipChildren, &XbpWindow::invalidate)
+        .field("clipSiblings", &XbpWindow::clipSiblings, &XbpWindow::invalidate)
         .field("group", &XbpWindow::group)
         .field("helpLink", &XbpWindow::helpLink)
         .member("visible", [](Object& o) { return Value(W(o).visibleFlag()); });
@@ -145,36 +144,9 @@ const ClassDesc& XbpWindow::staticClass() {
           if (!a[0].isNum()) return uiError(gen::kArgument, "handleEvent: the event code must be a number", "handleEvent");
           return W(o).handleEvent(static_cast<int>(a[0].num()), a[1], a[2]);
         });
-#define XB_EVENT_METHOD(name) \
+#define XB_EVENT_METHOD(Name, name, code) \
   c.method(#name, [](Object& o, Args a) { return W(o).name(a[0], a[1]); });
-    XB_EVENT_METHOD(keyboard)
-    XB_EVENT_METHOD(lbDown)
-    XB_EVENT_METHOD(lbUp)
-    XB_EVENT_METHOD(lbClick)
-    XB_EVENT_METHOD(lbDblClick)
-    XB_EVENT_METHOD(rbDown)
-    XB_EVENT_METHOD(rbUp)
-    XB_EVENT_METHOD(rbClick)
-    XB_EVENT_METHOD(rbDblClick)
-    XB_EVENT_METHOD(mbDown)
-    XB_EVENT_METHOD(mbUp)
-    XB_EVENT_METHOD(mbClick)
-    XB_EVENT_METHOD(motion)
-    XB_EVENT_METHOD(wheel)
-    XB_EVENT_METHOD(setInputFocus)
-    XB_EVENT_METHOD(killInputFocus)
-    XB_EVENT_METHOD(setDisplayFocus)
-    XB_EVENT_METHOD(killDisplayFocus)
-    XB_EVENT_METHOD(paint)
-    XB_EVENT_METHOD(close)
-    XB_EVENT_METHOD(activate)
-    XB_EVENT_METHOD(itemMarked)
-    XB_EVENT_METHOD(itemSelected)
-    XB_EVENT_METHOD(tabActivate)
-    XB_EVENT_METHOD(scroll)
-    XB_EVENT_METHOD(move)
-    XB_EVENT_METHOD(resize)
-    XB_EVENT_METHOD(quit)
+    XB_EVENTS(XB_EVENT_METHOD, XB_EVENT_NONE)
 #undef XB_EVENT_METHOD
     c.factory([] { return std::make_shared<XbpWindow>(); });
   });
@@ -635,72 +607,25 @@ Value XbpWindow::keyEvent(const Value& mp1, const Value& mp2) {
 
 Value XbpWindow::handleEvent(int code, const Value& mp1, const Value& mp2) {
   if (!usable("handleEvent")) return Value();
+  // A key event goes the way the system delivers it (Alt+F4 up to the window).
+  if (code == ev::kKeyboard) return keyEvent(mp1, mp2);
   switch (code) {
-    case ev::kKeyboard: return keyEvent(mp1, mp2);
-    case ev::kLbDown: return lbDown(mp1, mp2);
-    case ev::kLbUp: return lbUp(mp1, mp2);
-    case ev::kLbClick: return lbClick(mp1, mp2);
-    case ev::kLbDblClick: return lbDblClick(mp1, mp2);
-    case ev::kRbDown: return rbDown(mp1, mp2);
-    case ev::kRbUp: return rbUp(mp1, mp2);
-    case ev::kRbClick: return rbClick(mp1, mp2);
-    case ev::kRbDblClick: return rbDblClick(mp1, mp2);
-    case ev::kMbDown: return mbDown(mp1, mp2);
-    case ev::kMbUp: return mbUp(mp1, mp2);
-    case ev::kMbClick: return mbClick(mp1, mp2);
-    case ev::kMotion: return motion(mp1, mp2);
-    case ev::kWheel: return wheel(mp1, mp2);
-    case ev::kSetInputFocus: return setInputFocus(mp1, mp2);
-    case ev::kKillInputFocus: return killInputFocus(mp1, mp2);
-    case ev::kSetDisplayFocus: return setDisplayFocus(mp1, mp2);
-    case ev::kKillDisplayFocus: return killDisplayFocus(mp1, mp2);
-    case ev::kPaint: return paint(mp1, mp2);
-    case ev::kClose: return close(mp1, mp2);
-    case ev::kActivate: return activate(mp1, mp2);
-    case ev::kItemMarked: return itemMarked(mp1, mp2);
-    case ev::kItemSelected: return itemSelected(mp1, mp2);
-    case ev::kTabActivate: return tabActivate(mp1, mp2);
-    case ev::kScroll: return scroll(mp1, mp2);
-    case ev::kMove: return move(mp1, mp2);
-    case ev::kResize: return resize(mp1, mp2);
-    case ev::kQuit: return quit(mp1, mp2);
+#define XB_EVENT_CASE(Name, name, c) \
+  case ev::k##Name: return name(mp1, mp2);
+    XB_EVENTS(XB_EVENT_CASE, XB_EVENT_NONE)
+#undef XB_EVENT_CASE
     default: return Value();
   }
 }
 
-Value XbpWindow::keyboard(const Value& a, const Value& b) { return callSlot(Slot::keyboard, a, b); }
-Value XbpWindow::lbDown(const Value& a, const Value& b) { return callSlot(Slot::lbDown, a, b); }
-Value XbpWindow::lbUp(const Value& a, const Value& b) { return callSlot(Slot::lbUp, a, b); }
-Value XbpWindow::lbClick(const Value& a, const Value& b) { return callSlot(Slot::lbClick, a, b); }
-Value XbpWindow::lbDblClick(const Value& a, const Value& b) { return callSlot(Slot::lbDblClick, a, b); }
-Value XbpWindow::rbDown(const Value& a, const Value& b) { return callSlot(Slot::rbDown, a, b); }
-Value XbpWindow::rbUp(const Value& a, const Value& b) { return callSlot(Slot::rbUp, a, b); }
-Value XbpWindow::rbClick(const Value& a, const Value& b) { return callSlot(Slot::rbClick, a, b); }
-Value XbpWindow::rbDblClick(const Value& a, const Value& b) { return callSlot(Slot::rbDblClick, a, b); }
-Value XbpWindow::mbDown(const Value& a, const Value& b) { return callSlot(Slot::mbDown, a, b); }
-Value XbpWindow::mbUp(const Value& a, const Value& b) { return callSlot(Slot::mbUp, a, b); }
-Value XbpWindow::mbClick(const Value& a, const Value& b) { return callSlot(Slot::mbClick, a, b); }
-Value XbpWindow::motion(const Value& a, const Value& b) { return callSlot(Slot::motion, a, b); }
-Value XbpWindow::wheel(const Value& a, const Value& b) { return callSlot(Slot::wheel, a, b); }
-Value XbpWindow::setInputFocus(const Value& a, const Value& b) {
-  invalidate();
-  return callSlot(Slot::setInputFocus, a, b);
-}
-Value XbpWindow::killInputFocus(const Value& a, const Value& b) {
-  invalidate();
-  return callSlot(Slot::killInputFocus, a, b);
-}
-Value XbpWindow::setDisplayFocus(const Value& a, const Value& b) { return callSlot(Slot::setDisplayFocus, a, b); }
-Value XbpWindow::killDisplayFocus(const Value& a, const Value& b) { return callSlot(Slot::killDisplayFocus, a, b); }
-Value XbpWindow::paint(const Value& a, const Value& b) { return callSlot(Slot::paint, a, b); }
-Value XbpWindow::close(const Value& a, const Value& b) { return callSlot(Slot::close, a, b); }
-Value XbpWindow::activate(const Value& a, const Value& b) { return callSlot(Slot::activate, a, b); }
-Value XbpWindow::itemMarked(const Value& a, const Value& b) { return callSlot(Slot::itemMarked, a, b); }
-Value XbpWindow::itemSelected(const Value& a, const Value& b) { return callSlot(Slot::itemSelected, a, b); }
-Value XbpWindow::tabActivate(const Value& a, const Value& b) { return callSlot(Slot::tabActivate, a, b); }
-Value XbpWindow::scroll(const Value& a, const Value& b) { return callSlot(Slot::scroll, a, b); }
-Value XbpWindow::move(const Value& a, const Value& b) { return callSlot(Slot::move, a, b); }
-Value XbpWindow::resize(const Value& a, const Value& b) { return callSlot(Slot::resize, a, b); }
-Value XbpWindow::quit(const Value& a, const Value& b) { return callSlot(Slot::quit, a, b); }
+// The base event methods: the callback, then self. A change of the input focus changes
+// how the part looks.
+#define XB_EVENT_BASE(Name, name, code)                                                  \
+  Value XbpWindow::name(const Value& a, const Value& b) {                                \
+    if (Slot::name == Slot::setInputFocus || Slot::name == Slot::killInputFocus) invalidate(); \
+    return runSlot(Slot::name, a, b);                                                     \
+  }
+XB_EVENTS(XB_EVENT_BASE, XB_EVENT_NONE)
+#undef XB_EVENT_BASE
 
 }  // namespace xb

@@ -19,6 +19,7 @@
 
 #include "core/object.h"
 #include "core/value.h"
+#include "ui/eventcodes.h"
 
 namespace xb {
 
@@ -44,38 +45,11 @@ Value pointValue(double x, double y);  // {x, y}
 std::optional<Point> pointOf(const Value& v);
 std::optional<Size> sizeOf(const Value& v);
 
-// Callback slots: assignable members holding a code block or NIL.
-enum class Slot : uint8_t {
-  close,
-  setInputFocus,
-  killInputFocus,
-  setDisplayFocus,
-  killDisplayFocus,
-  keyboard,
-  tabActivate,
-  activate,
-  paint,
-  itemMarked,
-  itemSelected,
-  lbDown,
-  lbUp,
-  lbClick,
-  lbDblClick,
-  rbDown,
-  rbUp,
-  rbClick,
-  rbDblClick,
-  mbDown,
-  mbUp,
-  mbClick,
-  motion,
-  wheel,
-  move,
-  resize,
-  scroll,
-  quit,
-  count
-};
+// Callback slots: assignable members holding a code block or NIL, one per part event.
+#define XB_EVENT_SLOT(Name, name, code) name,
+#define XB_EVENT_NONE(Name, name, code)
+enum class Slot : uint8_t { XB_EVENTS(XB_EVENT_SLOT, XB_EVENT_NONE) count };
+#undef XB_EVENT_SLOT
 const char* slotName(Slot s);
 
 // Presentation parameter numbers (setPresParam).
@@ -166,34 +140,12 @@ class XbpWindow : public Object {
   // Calls the method of the event; codes of the application's own (user) events do nothing
   // here and may be handled by a subclass.
   virtual Value handleEvent(int code, const Value& mp1, const Value& mp2);
-  virtual Value keyboard(const Value& mp1, const Value& mp2 = {});
-  virtual Value lbDown(const Value& mp1, const Value& mp2 = {});
-  virtual Value lbUp(const Value& mp1, const Value& mp2 = {});
-  virtual Value lbClick(const Value& mp1, const Value& mp2 = {});
-  virtual Value lbDblClick(const Value& mp1, const Value& mp2 = {});
-  virtual Value rbDown(const Value& mp1, const Value& mp2 = {});
-  virtual Value rbUp(const Value& mp1, const Value& mp2 = {});
-  virtual Value rbClick(const Value& mp1, const Value& mp2 = {});
-  virtual Value rbDblClick(const Value& mp1, const Value& mp2 = {});
-  virtual Value mbDown(const Value& mp1, const Value& mp2 = {});
-  virtual Value mbUp(const Value& mp1, const Value& mp2 = {});
-  virtual Value mbClick(const Value& mp1, const Value& mp2 = {});
-  virtual Value motion(const Value& mp1, const Value& mp2 = {});
-  virtual Value wheel(const Value& mp1, const Value& mp2 = {});
-  virtual Value setInputFocus(const Value& mp1 = {}, const Value& mp2 = {});
-  virtual Value killInputFocus(const Value& mp1 = {}, const Value& mp2 = {});
-  virtual Value setDisplayFocus(const Value& mp1 = {}, const Value& mp2 = {});
-  virtual Value killDisplayFocus(const Value& mp1 = {}, const Value& mp2 = {});
-  virtual Value paint(const Value& mp1 = {}, const Value& mp2 = {});
-  virtual Value close(const Value& mp1 = {}, const Value& mp2 = {});
-  virtual Value activate(const Value& mp1 = {}, const Value& mp2 = {});
-  virtual Value itemMarked(const Value& mp1 = {}, const Value& mp2 = {});
-  virtual Value itemSelected(const Value& mp1 = {}, const Value& mp2 = {});
-  virtual Value tabActivate(const Value& mp1 = {}, const Value& mp2 = {});
-  virtual Value scroll(const Value& mp1 = {}, const Value& mp2 = {});
-  virtual Value move(const Value& mp1 = {}, const Value& mp2 = {});
-  virtual Value resize(const Value& mp1 = {}, const Value& mp2 = {});
-  virtual Value quit(const Value& mp1 = {}, const Value& mp2 = {});
+  // One method per part event (the list in eventcodes.h). Each returns self whatever the
+  // callback answers; a subclass's method that refuses a destroyed part returns NIL after
+  // the run-time error.
+#define XB_EVENT_METHOD(Name, name, code) virtual Value name(const Value& mp1 = {}, const Value& mp2 = {});
+  XB_EVENTS(XB_EVENT_METHOD, XB_EVENT_NONE)
+#undef XB_EVENT_METHOD
 
   bool hasInputFocus() const;
   // Whether a left click gives this part the input focus (pointerFocus and the kind of
@@ -215,6 +167,11 @@ class XbpWindow : public Object {
   void setSlot(Slot s, const Value& block) { slots_[static_cast<size_t>(s)] = block; }
   // Evaluates the slot's block with (mp1, mp2, self); NIL when the slot is empty.
   Value callSlot(Slot s, const Value& mp1, const Value& mp2);
+  // What an event method ends with: the callback of the slot, then self.
+  Value runSlot(Slot s, const Value& mp1, const Value& mp2) {
+    callSlot(s, mp1, mp2);
+    return selfValue();
+  }
 
   // The keyboard event as the system delivers it: the part's keyboard method (its own
   // behaviour and its callback), then, for Alt+F4 that no keyboard callback took (returned

@@ -158,6 +158,19 @@ TEST_F(ApplicationTest, AnOldRuntimeEndsWith999AndRunsNothing) {
   EXPECT_EQ(ran.front(), "ERRORSYS");
 }
 
+// Toolkit code reaches the application's routines and classes by name once the start
+// record has run: the edit field calls SATZSP( oCB ) without linking the application.
+TEST_F(ApplicationTest, StartUpRegistersTheRoutinesAndClassesFoundByName) {
+  RoutineClear();
+  backend_->closeWindow();
+  EXPECT_EQ(applicationEntry(recordingRecord()), 0);
+  EXPECT_TRUE(RoutineExists("satzsp"));
+  Value r = RoutineCall("SatzSp", {MemVarGetOrNil("oCB")});
+  EXPECT_TRUE(r.isLogical() && r.logical());
+  for (const char* cls : {"XbpSle", "XbpDialog", "Get", "DacSession", "Error"})
+    EXPECT_NE(ClassDesc::find(cls), nullptr) << cls;
+}
+
 TEST(SatzspTest, ReturnsTrueForAnyArgument) {
   EXPECT_TRUE(SATZSP());
   EXPECT_TRUE(SATZSP({Value()}));

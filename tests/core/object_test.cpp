@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "core/object.h"
+#include "core/output.h"
 #include "support/error_capture.h"
 
 namespace xb {
@@ -14,6 +15,10 @@ class Account : public Object {
   double balance = 0;
   std::string owner;
   Value cargo;
+  int visits = 0;
+  bool active = false;
+  int touches = 0;  // writes by name that ran the follow-up, as a part's repaint
+  void touched() { ++touches; }
   virtual Value deposit(double amount) {
     balance += amount;
     return Value(balance);
@@ -31,6 +36,8 @@ const ClassDesc& Account::staticClass() {
     c.field("balance", &Account::balance)
         .field("owner", &Account::owner)
         .field("cargo", &Account::cargo)
+        .field("visits", &Account::visits, &Account::touched)
+        .field("active", &Account::active, &Account::touched)
         .member("isEmpty", [](Object& o) { return Value(static_cast<Account&>(o).balance == 0); })
         .method("deposit",
                 [](Object& o, Args a) { return static_cast<Account&>(o).deposit(a[0].num()); })
@@ -57,6 +64,49 @@ TEST(ObjectTest, MembersAndMethodsByNameIgnoreCase) {
   EXPECT_FALSE(IsMethod(acc, "balance"));
   EXPECT_FALSE(IsMemberVar(acc, "deposit"));
   EXPECT_FALSE(IsMemberVar(Value(), "cargo"));
+}
+
+// A write by name takes only a value of the member's kind; anything else raises an error
+// naming class, member and value and leaves the member (and its follow-up) alone.
+TEST(ObjectTest, TypedMembersWrittenByNameCheckTheKind) {
+  struct Case {
+    const char* member;
+    Value value;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"balance", 12.5, true},        {"balance", "12", false},    {"balance", Value(), false},
+      {"owner", "Anna", true},        {"owner", 7, false},         {"visits", 3, true},
+      {"visits", 2.5, false},         {"visits", 1e12, false},     {"visits", ".T.", false},
+      {"active", true, true},         {"active", Value(), false},  {"active", 1, false},
+      {"cargo", arrayValue({1}), true}, {"cargo", Value(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.member) + " := " + ValType(c.value));
+    test::ErrorCapture errors;
+    auto acc = std::make_shared<Account>();
+    Value before = GetMember(Value(acc), c.member);
+    SetMember(Value(acc), c.member, c.value);
+    Value after = GetMember(Value(acc), c.member);
+    if (c.accepted) {
+      EXPECT_TRUE(errors.errors.empty());
+      EXPECT_EQ(ValType(after), ValType(c.value));
+    } else {
+      ASSERT_EQ(errors.errors.size(), 1u);
+      EXPECT_EQ(errors.last().genCode, gen::kArgument);
+      EXPECT_NE(errors.last().description.find("Account:" + std::string(c.member)), std::string::npos)
+          << errors.last().description;
+      EXPECT_NE(errors.last().description.find("type " + ValType(c.value)), std::string::npos);
+      EXPECT_EQ(ValType(after), ValType(before)) << "member changed by a refused write";
+      EXPECT_EQ(outputText(after), outputText(before));
+      EXPECT_EQ(acc->touches, 0);
+    }
+  }
+  auto acc = std::make_shared<Account>();
+  SetMember(Value(acc), "VISITS", 4);
+  SetMember(Value(acc), "active", false);
+  EXPECT_EQ(acc->visits, 4);
+  EXPECT_EQ(acc->touches, 2);  // the follow-up runs on every accepted write
 }
 
 TEST(ObjectTest, SubclassInheritsDescriptorAndOverridesVirtually) {

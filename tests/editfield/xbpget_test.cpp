@@ -241,7 +241,7 @@ class XbpGetTableTest : public XbpGetTest {
     FieldPut("NAME", "Meier");
     DbCommit();
     ASSERT_TRUE(DbRLock(RecNo()));
-    SetAppRoutine("SATZSP", [this](Args a) {
+    RoutineRegister("SATZSP", [this](Args a) {
       calls.push_back(a.size() ? a[0] : Value("no argument"));
       locksSeen = Len(DbRLockList());
       return Value(true);
@@ -249,7 +249,7 @@ class XbpGetTableTest : public XbpGetTest {
     MemVarPut("oCB", Value("the application's oCB"));
   }
   void TearDown() override {
-    SetAppRoutine("SATZSP", nullptr);
+    RoutineRegister("SATZSP", nullptr);
     MemVarRelease("oCB");
     DbCloseAll();
     db::resetForTesting();
@@ -312,7 +312,7 @@ TEST_F(XbpGetTableTest, ExclusiveOpeningOrAnotherCargoMeansNoHookAndNoUnlock) {
 }
 
 TEST_F(XbpGetTableTest, AMissingHookIsAnErrorThatNamesIt) {
-  SetAppRoutine("SATZSP", nullptr);
+  RoutineRegister("SATZSP", nullptr);
   auto f = nameField(Value("NAME"));
   f->getData();
   EXPECT_TRUE(errorWith(gen::kNoMethod, "SATZSP"));
