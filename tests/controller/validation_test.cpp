@@ -2,6 +2,7 @@
 // ways a read ends.
 #include "controller_fixture.h"
 #include "ui/keys.h"
+#include "ui/msgbox.h"
 
 namespace xb::test {
 namespace {
@@ -109,6 +110,32 @@ TEST_F(ValidationTest, PostValidationCausedFocusChangesAreNotValidatedAgain) {
   press(9);
   EXPECT_EQ(focusName(), "b");
   EXPECT_TRUE(ctrl->doPostValidate.isTrue());
+}
+
+// A validation block that shows a message box: the box takes the activation from the dialog
+// and gives it back when answered; the refusal keeps the focus, and the next Tab validates
+// again instead of slipping through.
+TEST_F(ValidationTest, AfterAMessageBoxFromAValidationBlockTheNextTabValidatesAgain) {
+  hb->showMessageBoxes = true;
+  startForm();
+  int asked = 0;
+  a->post = [&] {
+    ++asked;
+    if (asked > 1) return Value(true);
+    MsgBox(Value("Bitte einen Wert eingeben"));
+    return Value(false);
+  };
+  hb->key(9);
+  hb->key(13);  // answers the box
+  hb->runUntilIdle();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(focusName(), "a");
+  EXPECT_EQ(activeWindow(), dlg);
+  ASSERT_EQ(hb->dialogs().size(), 1u);
+  press(9);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(focusName(), "b");
+  EXPECT_EQ(hb->tones().size(), 1u);
 }
 
 TEST_F(ValidationTest, ANonModalReadRefreshesTheFieldsAndReturnsWithTheFocusOnTheFirst) {
