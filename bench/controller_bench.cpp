@@ -2,9 +2,14 @@
 // the slots), and one Tab between two edit fields through the event queue with repaint.
 #include <benchmark/benchmark.h>
 
+#include <SDL2/SDL.h>
+
 #include "backend/headless/headless.h"
+#include "backend/sdl/sdl_backend.h"
 #include "controller/get_controller.h"
 #include "editfield/display_parts.h"
+#include "render/scene.h"
+#include "tests/support/protocol_field.h"
 #include "ui/dialog.h"
 #include "ui/events.h"
 #include "ui/parts.h"
@@ -78,5 +83,154 @@ void BM_ControllerCreate(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_ControllerCreate)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// ---- one Tab between two edit fields ----
+// The edit field's own focus handling is not built yet, so the two fields are the
+// protocol stand-in (tests/support/protocol_field.h): plain edit lines that ask the
+// controller preValidate when they gain the focus and postValidate when they lose it, as
+// the edit field will. The key reaches the controller through its keyboard redirect.
+
+// The headless backend, with the invalidations also marked on a scene, so the repaint the
+// runtime asks for is really drawn (Cairo and Pango into the picture).
+class PaintingHeadless : public headless::HeadlessBackend {
+ public:
+  render::WindowScene* scene = nullptr;
+  void invalidate(XbpWindow& w) override {
+    HeadlessBackend::invalidate(w);
+    if (scene) scene->invalidate(w);
+  }
+};
+
+struct TabForm {
+  std::shared_ptr<XbpDialog> dlg;
+  std::shared_ptr<test::ProtocolField> a, b;
+  std::shared_ptr<XbpGetController> ctrl;
+  Value first = Value("Anna"), second = Value("Berlin");
+
+  TabForm() {
+    dlg = newPart<XbpDialog>(AppDesktop(), Value(), pointValue(100, 100), pointValue(400, 450));
+    dlg->setTitle("Tab");
+    dlg->create();
+    a = field(first, 300, "a");
+    b = field(second, 270, "b");
+    ctrl = XbpGetController::make(Value(dlg));
+    ctrl->create();
+    ctrl->read(Value(), Value(false));
+  }
+  ~TabForm() {
+    if (!ctrl->oWindow.isNil()) ctrl->destroy();
+  }
+  std::shared_ptr<test::ProtocolField> field(Value& var, int y, const char* name) {
+    auto f = newPart<test::ProtocolField>(Value(dlg->drawingArea()), Value(), pointValue(10, y), pointValue(120, 22));
+    f->name = name;
+    f->tabStop = true;
+    f->dataLink = Value(makeBlock([&var](Args x) { return x.size() ? (var = x[0]) : var; }));
+    f->create();
+    return f;
+  }
+  // Whether the focus alternated between the two fields, checked outside the timing.
+  bool onField() const {
+    auto f = focusHolder();
+    return f == a || f == b;
+  }
+};
+
+struct PaintingBackend {
+  std::shared_ptr<PaintingHeadless> hb = std::make_shared<PaintingHeadless>();
+  PaintingBackend() {
+    setBackend(hb);
+    resetUiForTesting();
+    setUiDiagnosticHook([](const std::string&) {});
+    registerControllerClasses();
+  }
+  ~PaintingBackend() {
+    hb->scene = nullptr;
+    resetUiForTesting();
+    setBackend(nullptr);
+  }
+};
+
+// Tab through the event queue and the controller; the repaint is only asked for (counted).
+void BM_TabHeadlessNoDraw(benchmark::State& state) {
+  PaintingBackend b;
+  TabForm f;
+  b.hb->runUntilIdle();
+  const int inv0 = b.hb->invalidations();
+  int moves = 0;
+  for (auto _ : state) {
+    auto before = focusHolder();
+    b.hb->key(9);
+    b.hb->runUntilIdle();
+    moves += focusHolder() != before && f.onField();
+  }
+  if (moves != state.iterations()) state.SkipWithError("a Tab did not move the focus to the other field");
+  state.counters["invalidations"] = benchmark::Counter(b.hb->invalidations() - inv0, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TabHeadlessNoDraw)->Unit(benchmark::kMicrosecond);
+
+// The same, and every part the runtime invalidated is drawn into the dialog's picture.
+void BM_TabHeadless(benchmark::State& state) {
+  PaintingBackend b;
+  TabForm f;
+  render::WindowScene scene(f.dlg, true);
+  b.hb->scene = &scene;
+  b.hb->runUntilIdle();
+  scene.update();
+  int moves = 0, drawn = 0;
+  for (auto _ : state) {
+    auto before = focusHolder();
+    b.hb->key(9);
+    b.hb->runUntilIdle();
+    benchmark::DoNotOptimize(scene.update());
+    drawn += scene.partsDrawnLastUpdate();
+    moves += focusHolder() != before && f.onField();
+  }
+  if (moves != state.iterations()) state.SkipWithError("a Tab did not move the focus to the other field");
+  if (drawn == 0) state.SkipWithError("the Tab drew nothing");
+  state.counters["parts_drawn"] = benchmark::Counter(drawn, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TabHeadless)->Unit(benchmark::kMicrosecond);
+
+// To a real window: the Tab as SDL delivers it (a key-down), translated by the backend,
+// through the queue and the controller; the SDL scene redraws both fields and the changed
+// rectangles go to the X server. Needs a display (run under Xvfb); skipped without one.
+void BM_TabSdl(benchmark::State& state) {
+  static std::shared_ptr<xb::Backend> sdl;
+  static std::string why;
+  if (!sdl && why.empty()) {
+    sdl = makeSdlBackend(why);
+    if (!sdl && why.empty()) why = "no SDL backend";
+  }
+  if (!sdl) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  setBackend(sdl);
+  resetUiForTesting();
+  setUiDiagnosticHook([](const std::string&) {});
+  registerControllerClasses();
+  {
+    TabForm f;
+    sdl->waitInput(0.05);
+    dispatchQueuedEvents();
+    sdl->waitInput(0);
+    int moves = 0;
+    for (auto _ : state) {
+      auto before = focusHolder();
+      SDL_Event e{};
+      e.type = SDL_KEYDOWN;
+      e.key.keysym.sym = SDLK_TAB;
+      e.key.keysym.mod = KMOD_NONE;
+      SDL_PushEvent(&e);
+      sdl->waitInput(0);
+      dispatchQueuedEvents();
+      sdl->waitInput(0);
+      moves += focusHolder() != before && f.onField();
+    }
+    if (moves != state.iterations()) state.SkipWithError("a Tab did not move the focus to the other field");
+  }
+  resetUiForTesting();
+}
+BENCHMARK(BM_TabSdl)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -157,16 +157,19 @@ std::string utf8ToCpLossy(std::string_view s) {
   return out;
 }
 
+// Both run for every lookup of a method or member by name: the table is fetched once, not
+// for every character.
 bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return cpUpper(static_cast<unsigned char>(x)) == cpUpper(static_cast<unsigned char>(y));
+  const auto& up = tables().upper;
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&up](char x, char y) {
+           return up[static_cast<unsigned char>(x)] == up[static_cast<unsigned char>(y)];
          });
 }
 
 bool ILess::operator()(std::string_view a, std::string_view b) const {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return cpUpper(static_cast<unsigned char>(x)) < cpUpper(static_cast<unsigned char>(y));
+  const auto& up = tables().upper;
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [&up](char x, char y) {
+    return up[static_cast<unsigned char>(x)] < up[static_cast<unsigned char>(y)];
   });
 }
 

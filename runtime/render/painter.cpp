@@ -33,13 +33,24 @@ void fillRect(cairo_t* cr, int x, int y, int w, int h, double colour) {
   cairo_fill(cr);
 }
 
-// Top and left edges in one colour, bottom and right in another.
+// Top and left edges in one colour, bottom and right in another. The two edges of a colour
+// do not touch the other colour's, so each pair is one fill (a fill costs far more than a
+// rectangle).
 void bevel(cairo_t* cr, IRect r, double topLeft, double bottomRight) {
   if (r.w <= 0 || r.h <= 0) return;
-  fillRect(cr, r.x, r.y, r.w - 1, 1, topLeft);
-  fillRect(cr, r.x, r.y, 1, r.h - 1, topLeft);
-  fillRect(cr, r.x, r.y + r.h - 1, r.w, 1, bottomRight);
-  fillRect(cr, r.x + r.w - 1, r.y, 1, r.h, bottomRight);
+  auto edge = [cr](int x, int y, int w, int h) {
+    if (w > 0 && h > 0) cairo_rectangle(cr, x, y, w, h);
+  };
+  setColour(cr, topLeft);
+  edge(r.x, r.y, r.w - 1, 1);
+  edge(r.x, r.y, 1, r.h - 1);
+  if (topLeft != bottomRight) {
+    cairo_fill(cr);
+    setColour(cr, bottomRight);
+  }
+  edge(r.x, r.y + r.h - 1, r.w, 1);
+  edge(r.x + r.w - 1, r.y, 1, r.h);
+  cairo_fill(cr);
 }
 
 void outline(cairo_t* cr, IRect r, double colour) { bevel(cr, r, colour, colour); }

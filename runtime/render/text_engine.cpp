@@ -163,7 +163,8 @@ TextEngine::TextEngine(const std::string& fontDirArg) {
     pango_font_description_free(d);
   }
   g_object_unref(fm);
-  layout_ = pango_layout_new(ctx_);
+  layouts_.resize(kLayouts);
+  for (Layout& l : layouts_) l.layout = pango_layout_new(ctx_);
 }
 
 TextEngine::~TextEngine() {
@@ -171,7 +172,8 @@ TextEngine::~TextEngine() {
     pango_font_description_free(c->desc);
     delete c;
   }
-  if (layout_) g_object_unref(layout_);
+  for (Layout& l : layouts_)
+    if (l.layout) g_object_unref(l.layout);
   if (ctx_) {
     // Releases the fonts and our fontconfig set-up with them.
     PangoFontMap* fm = pango_context_get_font_map(ctx_);
@@ -222,28 +224,38 @@ PangoLayout* TextEngine::layout(const Font& f, const std::string& cp850, std::ve
     }
     offsets->push_back(at);
   }
-  if (decorated_) {
-    pango_layout_set_attributes(layout_, nullptr);
-    pango_layout_set_tabs(layout_, nullptr);
-    decorated_ = false;
-    lastValid_ = false;  // the layout must be made again without them
-  }
   PangoFontDescription* d = description(f);
-  if (lastValid_ && d == lastDesc_ && cp850 == lastText_) return layout_;  // still laid out
-  if (!lastValid_) {
-    pango_layout_set_width(layout_, -1);
-    pango_layout_set_single_paragraph_mode(layout_, TRUE);
-    pango_layout_set_alignment(layout_, PANGO_ALIGN_LEFT);
+  Layout* slot = nullptr;
+  for (Layout& l : layouts_) {
+    if (l.valid && !l.decorated && l.desc == d && l.text == cp850) {
+      slot = &l;  // still laid out
+      break;
+    }
+    if (!slot || l.used < slot->used) slot = &l;
   }
-  if (d != lastDesc_ || !lastValid_) pango_layout_set_font_description(layout_, d);
+  slot->used = ++uses_;
+  current_ = slot;
+  if (slot->valid && !slot->decorated && slot->desc == d && slot->text == cp850) return slot->layout;
+  PangoLayout* pl = slot->layout;
+  if (slot->decorated) {
+    pango_layout_set_attributes(pl, nullptr);
+    pango_layout_set_tabs(pl, nullptr);
+    slot->decorated = false;
+  }
+  if (!slot->valid) {
+    pango_layout_set_width(pl, -1);
+    pango_layout_set_single_paragraph_mode(pl, TRUE);
+    pango_layout_set_alignment(pl, PANGO_ALIGN_LEFT);
+  }
+  if (d != slot->desc || !slot->valid) pango_layout_set_font_description(pl, d);
   std::string utf8;
   utf8.reserve(cp850.size() * 2);
   for (unsigned char c : cp850) utf8 += t.bytes[c];
-  pango_layout_set_text(layout_, utf8.data(), static_cast<int>(utf8.size()));
-  lastDesc_ = d;
-  lastText_ = cp850;
-  lastValid_ = true;
-  return layout_;
+  pango_layout_set_text(pl, utf8.data(), static_cast<int>(utf8.size()));
+  slot->desc = d;
+  slot->text = cp850;
+  slot->valid = true;
+  return pl;
 }
 
 // ---- metrics ----

@@ -35,9 +35,11 @@ class TextEngine {
   // in `offsets` (size + 1 entries). The layout is shared: use it before the next call.
   PangoLayout* layout(const Font& f, const std::string& cp850, std::vector<int>* offsets = nullptr);
 
-  // Whoever sets tabs or attributes on the shared layout says so; the next layout() call
-  // takes them off again.
-  void decorated() { decorated_ = true; }
+  // Whoever sets tabs or attributes on the layout just returned says so; that layout is
+  // made again without them when it is used next.
+  void decorated() {
+    if (current_) current_->decorated = true;
+  }
 
   // The family the default font resolved to ("DejaVu Sans" when it is installed).
   const std::string& defaultFamily() const { return defaultFamily_; }
@@ -49,13 +51,20 @@ class TextEngine {
   explicit TextEngine(const std::string& fontDir);
   struct Cached;
   PangoContext* ctx_ = nullptr;
-  PangoLayout* layout_ = nullptr;
-  // The text and font the shared layout holds, so measuring the same text again does not
-  // lay it out again.
-  std::string lastText_;
-  PangoFontDescription* lastDesc_ = nullptr;
-  bool lastValid_ = false;
-  bool decorated_ = false;
+  // A few laid-out texts, so repainting a form (several fields, each with its own text)
+  // does not shape every text again; the least recently used one is laid out anew.
+  struct Layout {
+    PangoLayout* layout = nullptr;
+    std::string text;
+    PangoFontDescription* desc = nullptr;
+    bool valid = false;
+    bool decorated = false;
+    unsigned long used = 0;
+  };
+  static constexpr size_t kLayouts = 16;
+  std::vector<Layout> layouts_;
+  Layout* current_ = nullptr;
+  unsigned long uses_ = 0;
   std::vector<std::string> families_;
   std::string defaultFamily_;
   std::vector<Cached*> cache_;

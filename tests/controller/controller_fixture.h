@@ -1,6 +1,5 @@
-// A headless dialog with a form controller, and a field that keeps the field's side of the
-// controller protocol: it asks the controller when it gains and loses the input focus, and
-// answers preValidate/postValidate from the test's blocks, logging every question.
+// A headless dialog with a form controller, and fields that keep the field's side of the
+// controller protocol (support/protocol_field.h), answering from the test's blocks.
 #pragma once
 #include <functional>
 #include <string>
@@ -10,50 +9,13 @@
 #include "editfield/back_ref.h"
 #include "editfield/display_parts.h"
 #include "editfield/xbpget.h"
+#include "support/protocol_field.h"
 #include "ui/listbox.h"
 #include "ui/parts.h"
 #include "ui/sle.h"
 #include "ui/ui_fixture.h"
 
 namespace xb::test {
-
-class ProtocolField : public XbpSle {
-  XB_CLASS()
- public:
-  Value setInputFocus(const Value& mp1 = {}, const Value& mp2 = {}) override {
-    Value r = XbpSle::setInputFocus(mp1, mp2);
-    if (!controller.isNil()) Send(controller.get(), "preValidate", {selfValue()});
-    return r;
-  }
-  Value killInputFocus(const Value& mp1 = {}, const Value& mp2 = {}) override {
-    if (!controller.isNil()) Send(controller.get(), "postValidate", {selfValue()});
-    return XbpSle::killInputFocus(mp1, mp2);
-  }
-  Value preValidate() {
-    if (log) log->push_back("pre " + name);
-    return pre ? pre() : Value(true);
-  }
-  Value postValidate() {
-    if (log) log->push_back("post " + name);
-    return post ? post() : Value(true);
-  }
-
-  std::string name;
-  std::vector<std::string>* log = nullptr;
-  std::function<Value()> pre, post;
-  BackRef controller;
-};
-
-inline const ClassDesc& ProtocolField::staticClass() {
-  static const ClassDesc d("ProtocolField", &XbpSle::staticClass(), [](ClassDesc& c) {
-    c.member(
-         "controller", [](Object& o) { return static_cast<ProtocolField&>(o).controller.get(); },
-         [](Object& o, const Value& v) { static_cast<ProtocolField&>(o).controller = v; })
-        .method("preValidate", [](Object& o, Args) { return static_cast<ProtocolField&>(o).preValidate(); })
-        .method("postValidate", [](Object& o, Args) { return static_cast<ProtocolField&>(o).postValidate(); });
-  });
-  return d;
-}
 
 class ControllerTest : public UiTest {
  protected:

@@ -143,5 +143,33 @@ TEST(Painter, SameListSamePixels) {
   EXPECT_EQ(comparePictures(a, b, 0).differing, 0);
 }
 
+// Laid-out texts are kept between draws: a text drawn after others, or after the same text
+// with tab stops or a mnemonic, looks as it does drawn first.
+TEST(Painter, KeptLayoutsLookLikeFreshOnes) {
+  auto text = [](const std::string& s) {
+    TextOp t;
+    t.box = {0, 0, 160, 20};
+    t.text = s;
+    t.fg = clr::kBlack;
+    return t;
+  };
+  auto pic = [](const TextOp& t) { return draw(160, 20, {FillOp{{0, 0, 160, 20}, clr::kWhite}, t}); };
+  TextOp plain = text("a\tb_x\tc");
+  TextEngine::restart();
+  Picture fresh = pic(plain);
+  TextOp tabbed = plain;
+  tabbed.tabStops = {60};
+  TextOp underlined = plain;
+  underlined.mnemonic = 2;
+  for (const TextOp& before : {tabbed, underlined, text("Anna"), text("Berlin")}) {
+    Picture other = pic(before);
+    EXPECT_GT(comparePictures(other, fresh, 0).differing, 0) << before.text;
+    EXPECT_EQ(comparePictures(pic(plain), fresh, 0).differing, 0) << "after " << before.text;
+  }
+  // More texts than are kept: the first one is laid out again and still right.
+  for (int i = 0; i < 40; ++i) pic(text("text " + std::to_string(i)));
+  EXPECT_EQ(comparePictures(pic(plain), fresh, 0).differing, 0);
+}
+
 }  // namespace
 }  // namespace xb::render

@@ -5,10 +5,10 @@
 # received, that the X screenshot of its window is exactly its own picture, and that the
 # clipboard works both ways. Exits 77 (skipped) only when Xvfb is not installed.
 #
-#   x11_test.sh PATH/TO/x11_probe PATH/TO/x11_close PATH/TO/x11_vanishing_requestor PATH/TO/x11_keymap
+#   x11_test.sh PATH/TO/x11_probe PATH/TO/x11_close PATH/TO/x11_vanishing_requestor PATH/TO/x11_keymap [PATH/TO/x11_form]
 set -uo pipefail
 
-usage="usage: x11_test.sh PATH/TO/x11_probe PATH/TO/x11_close PATH/TO/x11_vanishing_requestor PATH/TO/x11_keymap"
+usage="usage: x11_test.sh PATH/TO/x11_probe PATH/TO/x11_close PATH/TO/x11_vanishing_requestor PATH/TO/x11_keymap [PATH/TO/x11_form]"
 probe=${1:?$usage}
 close_window=${2:?$usage}
 vanishing_requestor=${3:?$usage}
@@ -426,6 +426,93 @@ if [[ -n $home ]]; then
   check "with ~/.compose-cache: dead acute e and ä compose" cached_start 3
   check "Xlib cached into ~/.compose-cache, not ours" bash -c \
     "[[ -n \$(find '$home/.compose-cache' -type f -size +1k) && ! -e '$home/.cache/quorvel' ]]"
+fi
+
+# A form under a form controller (x11_form, the fifth argument): real Tab, Shift+Tab,
+# Ctrl+End, Ctrl+Home and Enter move the focus through three edit fields and a button, the
+# controller asks the fields as they are entered and left, and Esc closes the dialog.
+form=${5:-}
+if [[ -n $form ]]; then
+  if [[ -n $probe_pid ]]; then
+    kill "$probe_pid" 2>/dev/null
+    wait "$probe_pid" 2>/dev/null
+  fi
+  form_log="$work/form.log"
+  "$form" "$form_log" >"$work/form.out" 2>&1 &
+  probe_pid=$!  # the cleanup stops it
+  form_logged() { grep -qxF -- "$1" "$form_log" 2>/dev/null; }
+  form_wait() {  # a line in the form's log, at most 20 s
+    for _ in $(seq 400); do
+      form_logged "$1" && return 0
+      kill -0 "$probe_pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    form_logged "$1"
+  }
+  check "the form starts in its first field" form_wait "start focus a"
+  form_win=""
+  for _ in $(seq 100); do
+    form_win=$(xdotool search --classname x11_form 2>/dev/null | head -1)
+    [[ -n $form_win ]] && break
+    kill -0 "$probe_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  check "the form's window appeared" test -n "$form_win"
+  if [[ -n $form_win ]]; then
+    xdotool windowfocus --sync "$form_win"
+    for _ in $(seq 100); do
+      [[ $(xdotool getwindowfocus 2>/dev/null) == "$form_win" ]] && break
+      sleep 0.05
+    done
+    #     xdotool key   code    focus afterwards
+    for step in "Tab 9 b" "Tab 9 c" "shift+Tab 131081 b" "ctrl+End 589859 button" \
+      "ctrl+Home 589860 a" "Return 13 b"; do
+      read -r key code focus <<<"$step"
+      xdotool key "$key"
+      check "form: $key ($code) moves the focus to $focus" form_wait "key $code focus $focus"
+    done
+    expected='pre a
+start focus a
+post a
+pre b
+key 9 focus b
+post b
+pre c
+key 9 focus c
+post c
+pre b
+key 131081 focus b
+post b
+key 589859 focus button
+pre a
+key 589860 focus a
+post a
+pre b
+key 13 focus b'
+    check "form: the focus went a b c b button a b, each field asked when entered and left" \
+      test "$(cat "$form_log")" = "$expected"
+    xdotool key Escape
+    check "form: Esc closes the dialog" form_wait "close"
+    check "form: the program ended its loop" form_wait "exit"
+  fi
+  for _ in $(seq 100); do
+    kill -0 "$probe_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if kill -0 "$probe_pid" 2>/dev/null; then
+    check "form: the program exits" false
+  else
+    wait "$probe_pid"
+    rc=$?
+    probe_pid=""
+    check "form: the program exits with 0 (got $rc)" test "$rc" = 0
+  fi
+  if ((failed)); then
+    echo "--- form log"
+    cat "$form_log"
+    echo "--- form output"
+    cat "$work/form.out"
+  fi
 fi
 
 if ((failed)); then
