@@ -462,19 +462,26 @@ void XbpComboBox::onList(int code) {
 
 Value XbpComboBox::keyboard(const Value& mp1, const Value& mp2) {
   if (!usable("keyboard")) return Value();
+  // A key that works the drop-down list is used up by it, as by a desktop's open list: it
+  // is not handed on to the keyboard slot, where Esc would close the whole dialog.
+  bool usedUp = false;
   if (mp1.isNum()) {
     int k = static_cast<int>(mp1.num());
     bool toggle = k == key::kF4 || k == key::virt(key::vk::kDown, key::kAlt) || k == key::virt(key::vk::kUp, key::kAlt);
     if (toggle && type != combotype::kSimple) {
       listBoxFocus(Value(!dropped_));
+      usedUp = true;
     } else if (dropped_ && (k == key::kUp || k == key::kDown || k == key::kPgUp || k == key::kPgDn)) {
       list_->keyboard(mp1);  // the list marks; its notification copies the text
+      usedUp = true;
     } else if (dropped_ && k == key::kEnter) {
       takeItem(list_->firstMarked());
       listBoxFocus(Value(false));
       PostAppEvent(ev::kItemSelected, Value(), Value(), selfValue());
+      usedUp = true;
     } else if (dropped_ && k == key::kEsc) {
       listBoxFocus(Value(false));
+      usedUp = true;
     } else if (k == key::kUp || k == key::kDown) {
       int count = static_cast<int>(list_->items().size());
       if (count > 0) {
@@ -488,6 +495,10 @@ Value XbpComboBox::keyboard(const Value& mp1, const Value& mp2) {
     } else if (sle_->isEnabled()) {
       sle_->nativeKey(k);  // a disabled edit line takes no keys, even through its combo box
     }
+  }
+  if (usedUp) {
+    keyTaken_ = true;
+    return selfValue();
   }
   return runSlot(Slot::keyboard, mp1, mp2);
 }

@@ -1,0 +1,92 @@
+// Who gets a key or a click when something is open (a combo box's list, a popup menu) or
+// when the click lands where no part takes the focus, and that the backends hand the
+// application the same events and values for the same input.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/ui/ui_fixture.h"
+#include "ui/keys.h"
+#include "ui/listbox.h"
+#include "ui/menu.h"
+#include "ui/parts.h"
+#include "ui/sle.h"
+
+namespace xb::test {
+namespace {
+
+const char* const kItems[] = {"Eins", "Zwei", "Drei", "Vier", "Fuenf", "Sechs", "Sieben"};
+
+// A dialog with an edit line, a static text and a drop-down combo box whose keyboard slot is
+// redirected the way a form controller does it: Esc posts the dialog's close event and the
+// slot takes the key. Keys that reach the slot and close events are logged.
+class OpenPartsTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    dlg = dialog();
+    field = newPart<XbpSle>(area(dlg), Value(), pointValue(10, 250), pointValue(150, 20));
+    field->create();
+    label = newPart<XbpStatic>(area(dlg), Value(), pointValue(200, 250), pointValue(100, 20));
+    label->create();
+    combo = newPart<XbpComboBox>(area(dlg), Value(), pointValue(10, 100), pointValue(120, 100));
+    combo->create();
+    for (auto t : kItems) combo->listBox()->addItem(Value(std::string(t)));
+    combo->setSlot(Slot::keyboard, Value(makeBlock([this](Args a) -> Value {
+                     int k = static_cast<int>(a[0].num());
+                     log.push_back("slot " + key::nameOfCode(k));
+                     if (k != key::kEsc) return Value(false);
+                     PostAppEvent(ev::kClose, Value(), Value(), Value(dlg));
+                     return Value(true);
+                   })));
+    dlg->setSlot(Slot::close, logBlock(log, "close"));
+    combo->setSlot(Slot::killInputFocus, logBlock(log, "kill combo"));
+    SetAppFocus(Value(combo));
+    hb->runUntilIdle();
+  }
+  void openList() {
+    hb->key("F4");
+    hb->runUntilIdle();
+    ASSERT_TRUE(combo->isDropped());
+    log.clear();
+  }
+
+  std::shared_ptr<XbpDialog> dlg;
+  std::shared_ptr<XbpSle> field;
+  std::shared_ptr<XbpStatic> label;
+  std::shared_ptr<XbpComboBox> combo;
+  std::vector<std::string> log;
+};
+
+using Log = std::vector<std::string>;
+
+TEST_F(OpenPartsTest, AKeyThatWorksTheOpenListDoesNotReachTheKeyboardSlot) {
+  struct Case {
+    const char* key;
+    bool open;        // the list is open when the key arrives
+    bool openAfter;   // and after it
+    Log expected;
+  };
+  const Case cases[] = {
+      {"Esc", true, false, {}},  // closes the list, not the dialog
+      {"Enter", true, false, {}},
+      {"Down", true, true, {}},
+      {"F4", true, false, {}},
+      {"F4", false, true, {}},
+      {"Esc", false, false, {"slot Esc", "close"}},  // nothing to close: the dialog closes
+      {"Tab", true, true, {"slot Tab"}},               // not a key of the list
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + (c.open ? " with the list open" : " with the list closed"));
+    if (c.open) openList();
+    log.clear();
+    hb->key(c.key);
+    hb->runUntilIdle();
+    EXPECT_EQ(log, c.expected);
+    EXPECT_EQ(combo->isDropped(), c.openAfter);
+    if (combo->isDropped()) combo->listBoxFocus(Value(false));
+  }
+}
+
+}  // namespace
+}  // namespace xb::test
