@@ -88,5 +88,61 @@ TEST_F(OpenPartsTest, AKeyThatWorksTheOpenListDoesNotReachTheKeyboardSlot) {
   }
 }
 
+// A popup menu opened from the edit line; what reaches the edit line is logged.
+class OpenMenuTest : public OpenPartsTest {
+ protected:
+  void SetUp() override {
+    OpenPartsTest::SetUp();
+    menu = newPart<XbpMenu>(AppDesktop());
+    menu->create();
+    for (const char* c : {"~Kopieren", "~Einsetzen"}) menu->addItem(arrayValue({Value(std::string(c)), Value()}));
+    for (Slot s : {Slot::lbDown, Slot::rbDown, Slot::mbDown, Slot::lbClick, Slot::rbClick, Slot::mbClick})
+      field->setSlot(s, logBlock(log, std::string("field ") + slotName(s)));
+    SetAppFocus(Value(field));
+    hb->runUntilIdle();
+    log.clear();
+  }
+  void popUp() {
+    hb->step([this] { popResult = menu->popUp(Value(field), pointValue(20, 0)).num(); });
+  }
+  std::shared_ptr<XbpMenu> menu;
+  double popResult = -1;
+};
+
+TEST_F(OpenMenuTest, AnyButtonOutsideTheMenuClosesItAndTheClickIsConsumed) {
+  for (MouseButton b : {MouseButton::left, MouseButton::right, MouseButton::middle}) {
+    SCOPED_TRACE(static_cast<int>(b));
+    popResult = -1;
+    log.clear();
+    popUp();
+    hb->click(field, 100, 10, b);
+    hb->runUntilIdle();
+    EXPECT_EQ(popResult, 0) << "the menu was left without a choice";
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(log, Log{}) << "the press that dismisses the menu does not reach the edit line";
+    hb->click(field, 100, 10, b);  // the next one does
+    hb->runUntilIdle();
+    EXPECT_EQ(log.size(), 2u);
+  }
+}
+
+TEST_F(OpenMenuTest, KeysWhileTheMenuIsOpenBelongToIt) {
+  popUp();
+  hb->type("q");  // no item has this mnemonic: nothing happens, the edit line gets nothing
+  hb->key("Left");
+  hb->step([this] {
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(field->text(), "");
+  });
+  hb->key("Esc");  // leaves the menu only; the dialog stays
+  hb->runUntilIdle();
+  EXPECT_EQ(popResult, 0);
+  EXPECT_EQ(log, Log{});
+  popUp();
+  hb->type("e");
+  hb->runUntilIdle();
+  EXPECT_EQ(popResult, 2);
+}
+
 }  // namespace
 }  // namespace xb::test
