@@ -88,6 +88,83 @@ TEST_F(OpenPartsTest, AKeyThatWorksTheOpenListDoesNotReachTheKeyboardSlot) {
   }
 }
 
+TEST_F(OpenPartsTest, AClickWhereNoPartTakesTheFocusClosesTheListAndLeavesTheFocus) {
+  struct Case {
+    const char* where;
+    std::function<void()> click;
+    bool droppedDiagnostic;  // the click reached no part at all
+  };
+  const Case cases[] = {
+      {"a static text", [this] { hb->click(label, 5, 5); }, false},
+      {"the dialog's background", [this] { hb->click(dlg->drawingArea(), 300, 20); }, false},
+      {"the very edge of the static", [this] { hb->click(label, 0, 0); }, false},
+      {"outside every window", [this] { hb->step([] { postMouseInput(MouseAction::down, MouseButton::left, {900, 700}); }); },
+       true},
+      {"a right click on the static", [this] { hb->click(label, 5, 5, MouseButton::right); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    openList();
+    diags.clear();
+    c.click();
+    hb->runUntilIdle();
+    EXPECT_FALSE(combo->isDropped());
+    EXPECT_FALSE(combo->listBox()->isVisible());
+    EXPECT_EQ(focusHolder(), combo);
+    EXPECT_EQ(log, Log{}) << "no killInputFocus: the focus did not move";
+    EXPECT_EQ(diagWith("no part there"), c.droppedDiagnostic);
+  }
+  // A click into the combo box itself (its edit line) leaves the list as it is.
+  openList();
+  hb->click(combo->sle(), 5, 5);
+  hb->runUntilIdle();
+  EXPECT_TRUE(combo->isDropped());
+  // A click on a part that takes the focus moves it, and the list closes as before.
+  hb->click(field, 5, 5);
+  hb->runUntilIdle();
+  EXPECT_FALSE(combo->isDropped());
+  EXPECT_EQ(focusHolder(), field);
+  EXPECT_EQ(log, Log{"kill combo"});
+}
+
+TEST_F(OpenPartsTest, KeysGoToTheFocusOfTheWindowThatAClickMadeActive) {
+  SetAppFocus(Value(field));
+  hb->runUntilIdle();
+  // A second window in which no part takes the focus (only a text).
+  auto other = newPart<XbpDialog>(AppDesktop(), Value(), pointValue(500, 100), pointValue(200, 120));
+  other->create();
+  auto note = newPart<XbpStatic>(Value(other->drawingArea()), Value(), pointValue(10, 10), pointValue(100, 20));
+  note->create();
+  hb->activate(dlg);
+  hb->runUntilIdle();
+  ASSERT_EQ(activeWindow(), dlg);
+  ASSERT_EQ(focusHolder(), field);
+
+  hb->click(other->drawingArea(), 150, 80);
+  hb->type("x");
+  hb->runUntilIdle();
+  EXPECT_EQ(activeWindow(), other);
+  EXPECT_EQ(focusHolder(), other) << "the window itself takes the keys";
+  EXPECT_EQ(field->text(), "") << "no key goes into the window that is no longer active";
+
+  hb->click(note, 3, 3);  // a text in the active window changes nothing
+  hb->runUntilIdle();
+  EXPECT_EQ(focusHolder(), other);
+
+  hb->click(label, 5, 5);  // back: the focus returns to the part that had it there
+  hb->type("y");
+  hb->runUntilIdle();
+  EXPECT_EQ(activeWindow(), dlg);
+  EXPECT_EQ(focusHolder(), field);
+  EXPECT_EQ(field->text(), "y");
+
+  hb->activate(other);  // the window manager activates the other window: the same rule
+  hb->type("z");
+  hb->runUntilIdle();
+  EXPECT_EQ(focusHolder(), other);
+  EXPECT_EQ(field->text(), "y");
+}
+
 // A popup menu opened from the edit line; what reaches the edit line is logged.
 class OpenMenuTest : public OpenPartsTest {
  protected:

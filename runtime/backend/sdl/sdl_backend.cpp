@@ -347,7 +347,7 @@ class SdlBackend : public Backend {
             // A popup menu takes the keyboard but is not a window that is activated.
             if (top && top->isDerivedFrom("XbpMenu")) return false;
             if (top && activeWindow() != top) {
-              activateWindow(top);
+              activateWindowByUser(top);
               return true;
             }
             return false;
