@@ -222,7 +222,10 @@ Value XbpListBox::getTabStops() const {
 
 int XbpListBox::itemAt(Point local) const {
   if (local.y < 0 || local.y >= size_.h || local.x < 0 || local.x >= size_.w) return 0;
-  int row = static_cast<int>(std::floor((size_.h - local.y) / itemHeight_));
+  // Pixel rows counted from the top as the backends map them (the top row is y = h - 1), so
+  // the bottom edge (y = 0) is the last shown row, never the hidden item below it.
+  double fromTop = std::max(0.0, size_.h - 1 - local.y);
+  int row = static_cast<int>(std::floor(fromTop / itemHeight_));
   int item = top_ + row;
   return item >= 1 && item <= static_cast<int>(items_.size()) ? item : 0;
 }
@@ -280,12 +283,10 @@ Value XbpListBox::lbDblClick(const Value& mp1, const Value& mp2) {
   if (!usable("lbDblClick")) return Value();
   if (auto p = pointOf(mp1)) {
     if (int item = itemAt(*p)) {
-      if (!marked_.count(item)) {
-        marked_ = {item};
-        cursor_ = item;
-        invalidate();
-      }
+      // The second press landed on another item than the first: it marks that item as a
+      // press would, so itemMarked tells of the change before itemSelected.
       lastByMouse_ = true;
+      if (!marked_.count(item)) markByUser(item);
       PostAppEvent(ev::kItemSelected, Value(), Value(), selfValue());
     }
   }

@@ -221,5 +221,81 @@ TEST_F(OpenMenuTest, KeysWhileTheMenuIsOpenBelongToIt) {
   EXPECT_EQ(popResult, 2);
 }
 
+// The twelve-row list of the headless and the SDL backend, 100 x 80: five rows of 16.
+class SameInputTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    dlg = dialog();
+    list = newPart<XbpListBox>(area(dlg), Value(), pointValue(10, 10), pointValue(100, 80));
+    list->create();
+    for (int i = 1; i <= 12; ++i) list->addItem(Value("Zeile " + std::to_string(i)));
+    list->setSlot(Slot::itemMarked, Value(makeBlock([this](Args) -> Value {
+                    log.push_back("marked " + std::to_string(list->firstMarked()));
+                    return Value();
+                  })));
+    list->setSlot(Slot::itemSelected, Value(makeBlock([this](Args) -> Value {
+                    log.push_back("selected " + std::to_string(list->firstMarked()));
+                    return Value();
+                  })));
+    hb->runUntilIdle();
+  }
+  Point at(double x, double y) const {
+    Rect r = list->absoluteRect();
+    return {r.x + x, r.y + y};
+  }
+  std::shared_ptr<XbpDialog> dlg;
+  std::shared_ptr<XbpListBox> list;
+  std::vector<std::string> log;
+};
+
+TEST_F(SameInputTest, ADoubleClickMarksOnceAndItsSecondPressDecidesTheItem) {
+  hb->dblClick(list, 20, 80 - 16 - 8);  // row 2
+  hb->runUntilIdle();
+  EXPECT_EQ(log, (Log{"marked 2", "selected 2"}));
+  log.clear();
+  // The second press landed one row lower (a desktop allows a few pixels of movement).
+  hb->click(list, 20, 80 - 16 * 2 - 1);
+  hb->step([this] { postMouseInput(MouseAction::dblClick, MouseButton::left, at(20, 80 - 16 * 3 - 1)); });
+  hb->step([this] { postMouseInput(MouseAction::up, MouseButton::left, at(20, 80 - 16 * 3 - 1)); });
+  hb->runUntilIdle();
+  EXPECT_EQ(log, (Log{"marked 3", "marked 4", "selected 4"}));
+}
+
+TEST_F(SameInputTest, TheEdgesOfAListRowBelongToTheRowThatIsShown) {
+  struct Case {
+    double y;
+    int marked;  // 0: the click is not the list's
+  };
+  const Case cases[] = {{0, 5}, {15, 5}, {16, 4}, {63, 2}, {64, 1}, {79, 1}, {80, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.y);
+    list->setData({arrayValue({})});
+    hb->click(list, 0, c.y);
+    hb->runUntilIdle();
+    EXPECT_EQ(list->firstMarked(), c.marked);
+  }
+}
+
+TEST_F(SameInputTest, AnEmptyClipboardIsNoText) {
+  auto clip = std::make_shared<XbpClipboard>();
+  clip->create();
+  clip->open();
+  clip->setBuffer(Value("Text"), Value(clipformat::kText));
+  EXPECT_EQ(clip->getBuffer(Value(clipformat::kText)).str(), "Text");
+  clip->setBuffer(Value(""), Value(clipformat::kText));
+  EXPECT_TRUE(clip->getBuffer(Value(clipformat::kText)).isNil());
+  EXPECT_EQ(clip->queryFormats().array()->size(), 0u);
+  clip->close();
+  // Pasting it into an edit line changes nothing.
+  auto sle = newPart<XbpSle>(area(dlg), Value(), pointValue(120, 10), pointValue(100, 20));
+  sle->create();
+  sle->setData({Value("abc")});
+  SetAppFocus(Value(sle));
+  hb->key("Shift+Ins");
+  hb->runUntilIdle();
+  EXPECT_EQ(sle->text(), "abc");
+}
+
 }  // namespace
 }  // namespace xb::test
