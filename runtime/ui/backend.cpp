@@ -22,7 +22,10 @@ class QuietBackend : public Backend {
   std::string name() const override { return "none"; }
   Input waitInput(double) override { return Input::exhausted; }
   std::optional<std::string> clipboardText() override { return clip_; }
-  void setClipboardText(const std::string& t) override { clip_ = t; }
+  void setClipboardText(const std::string& t) override {
+    if (t.empty()) clip_.reset();  // an empty text is no text, as on a desktop clipboard
+    else clip_ = t;
+  }
   void clearClipboard() override { clip_.reset(); }
   void tone(double, double) override {}
   std::optional<int> answerMessageBox(const MessageBoxInfo& info) override {

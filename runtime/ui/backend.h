@@ -54,7 +54,9 @@ class Backend {
   // will ever come (a finished script): AppEvent then ends the application (QUIT).
   virtual Input waitInput(double timeoutSeconds) = 0;
 
-  // Clipboard text in CP850; nullopt when the clipboard holds no text.
+  // Clipboard text in CP850; nullopt when the clipboard holds no text. An empty text is no
+  // text on every backend (a desktop clipboard cannot tell them apart), so putting "" on
+  // the clipboard reads back as nullopt.
   virtual std::optional<std::string> clipboardText() = 0;
   virtual void setClipboardText(const std::string& cp850) = 0;
   virtual void clearClipboard() = 0;

@@ -365,19 +365,25 @@ bool makeActive(const WindowRef& top) {
 }
 
 // A window that becomes active takes the input focus back to the part that last had it
-// there, unless the focus is in the window already.
-void focusBackInto(const WindowRef& top) {
+// there, unless the focus is in the window already. `orItself`: the user activated it, so
+// keys must go into it even when no part there can take them; the window itself takes
+// the focus then, as a desktop's dialog without controls does.
+void focusBackInto(const WindowRef& top, bool orItself = false) {
   auto f = focusHolder();
   if (f && f->topLevel() == top) return;
   auto it = activationOf(top);
-  if (it == ui().activations.end()) return;
-  auto remembered = live(it->focus);
+  auto remembered = it == ui().activations.end() ? nullptr : live(it->focus);
   if (remembered && remembered->isEnabled() && remembered->isVisible()) SetAppFocus(Value(remembered));
+  else if (orItself && top->isEnabled()) SetAppFocus(Value(top));
 }
 }  // namespace
 
 void activateWindow(const WindowRef& top) {
   if (makeActive(top)) focusBackInto(top);
+}
+
+void activateWindowByUser(const WindowRef& top) {
+  if (makeActive(top)) focusBackInto(top, true);
 }
 
 void deactivateWindow(const WindowRef& top) {
@@ -456,6 +462,17 @@ bool inside(const WindowRef& part, const WindowRef& root) {
 }
 }  // namespace
 
+namespace {
+// As a desktop's combo box: its open list closes on a button down anywhere outside it, also
+// on a part that takes no focus or outside every window. The focus stays where it is; a
+// click on a part that takes the focus moves it as usual.
+void closeDropDownOutside(const WindowRef& target) {
+  auto f = focusHolder();
+  auto* combo = dynamic_cast<XbpComboBox*>(f.get());
+  if (combo && combo->isDropped() && !(target && inside(target, f))) combo->listBoxFocus(Value(false));
+}
+}  // namespace
+
 bool postMouseInput(MouseAction action, MouseButton button, Point desktop) {
   WindowRef target;
   auto owner = live(ui().mouseOwner);
@@ -463,6 +480,8 @@ bool postMouseInput(MouseAction action, MouseButton button, Point desktop) {
   else target = partAt(desktop);
   auto capture = inputCapture();
   if (capture && !inside(target, capture)) target = capture;  // the capture decides about outside clicks
+  if (!capture && (action == MouseAction::down || action == MouseAction::dblClick))
+    closeDropDownOutside(target == AppDesktop() ? nullptr : target);
   if (!target || target == AppDesktop()) {
     if (action != MouseAction::motion)
       uiDiagnostic("mouse at (" + std::to_string(desktop.x) + ", " + std::to_string(desktop.y) +
@@ -488,9 +507,15 @@ bool postMouseInput(MouseAction action, MouseButton button, Point desktop) {
       if (left && !capture) {
         auto top = target->topLevel();
         auto f = target->focusTargetOnClick();
-        // A click on a part that takes no focus brings the focus back into its window.
-        if (top && top != AppDesktop() && makeActive(top) && !f) focusBackInto(top);
-        if (f) SetAppFocus(Value(f));
+        if (f) {
+          if (top && top != AppDesktop()) makeActive(top);
+          SetAppFocus(Value(f));
+        } else if (top && top != AppDesktop()) {
+          // A click on a part that takes no focus activates its window, and the focus follows
+          // into that window unless it is there already: keys go to the active window.
+          makeActive(top);
+          focusBackInto(top, true);
+        }
       }
       ui().mouseOwner = target;
       push(left ? ev::kLbDown : right ? ev::kRbDown : ev::kMbDown, pos, Value(), target);

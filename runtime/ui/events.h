@@ -63,6 +63,10 @@ WindowRef activeWindow();
 // setDisplayFocus for this one, and brings the input focus back to the part that last had
 // it in this window when the focus is elsewhere. Nothing happens when it already is.
 void activateWindow(const WindowRef& topLevel);
+// The same for an activation by the user (a click into the window, the window manager):
+// when no part there can take the focus back, the window itself takes it, so keys never
+// go on into the window that was active before.
+void activateWindowByUser(const WindowRef& topLevel);
 // Takes the activation away from a top-level part (queues its killDisplayFocus): the
 // application has lost the keyboard to another program; no other window is activated.
 void deactivateWindow(const WindowRef& topLevel);

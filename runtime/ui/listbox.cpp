@@ -222,7 +222,10 @@ Value XbpListBox::getTabStops() const {
 
 int XbpListBox::itemAt(Point local) const {
   if (local.y < 0 || local.y >= size_.h || local.x < 0 || local.x >= size_.w) return 0;
-  int row = static_cast<int>(std::floor((size_.h - local.y) / itemHeight_));
+  // Pixel rows counted from the top as the backends map them (the top row is y = h - 1), so
+  // the bottom edge (y = 0) is the last shown row, never the hidden item below it.
+  double fromTop = std::max(0.0, size_.h - 1 - local.y);
+  int row = static_cast<int>(std::floor(fromTop / itemHeight_));
   int item = top_ + row;
   return item >= 1 && item <= static_cast<int>(items_.size()) ? item : 0;
 }
@@ -280,12 +283,10 @@ Value XbpListBox::lbDblClick(const Value& mp1, const Value& mp2) {
   if (!usable("lbDblClick")) return Value();
   if (auto p = pointOf(mp1)) {
     if (int item = itemAt(*p)) {
-      if (!marked_.count(item)) {
-        marked_ = {item};
-        cursor_ = item;
-        invalidate();
-      }
+      // The second press landed on another item than the first: it marks that item as a
+      // press would, so itemMarked tells of the change before itemSelected.
       lastByMouse_ = true;
+      if (!marked_.count(item)) markByUser(item);
       PostAppEvent(ev::kItemSelected, Value(), Value(), selfValue());
     }
   }
@@ -462,19 +463,26 @@ void XbpComboBox::onList(int code) {
 
 Value XbpComboBox::keyboard(const Value& mp1, const Value& mp2) {
   if (!usable("keyboard")) return Value();
+  // A key that works the drop-down list is used up by it, as by a desktop's open list: it
+  // is not handed on to the keyboard slot, where Esc would close the whole dialog.
+  bool usedUp = false;
   if (mp1.isNum()) {
     int k = static_cast<int>(mp1.num());
     bool toggle = k == key::kF4 || k == key::virt(key::vk::kDown, key::kAlt) || k == key::virt(key::vk::kUp, key::kAlt);
     if (toggle && type != combotype::kSimple) {
       listBoxFocus(Value(!dropped_));
+      usedUp = true;
     } else if (dropped_ && (k == key::kUp || k == key::kDown || k == key::kPgUp || k == key::kPgDn)) {
       list_->keyboard(mp1);  // the list marks; its notification copies the text
+      usedUp = true;
     } else if (dropped_ && k == key::kEnter) {
       takeItem(list_->firstMarked());
       listBoxFocus(Value(false));
       PostAppEvent(ev::kItemSelected, Value(), Value(), selfValue());
+      usedUp = true;
     } else if (dropped_ && k == key::kEsc) {
       listBoxFocus(Value(false));
+      usedUp = true;
     } else if (k == key::kUp || k == key::kDown) {
       int count = static_cast<int>(list_->items().size());
       if (count > 0) {
@@ -488,6 +496,10 @@ Value XbpComboBox::keyboard(const Value& mp1, const Value& mp2) {
     } else if (sle_->isEnabled()) {
       sle_->nativeKey(k);  // a disabled edit line takes no keys, even through its combo box
     }
+  }
+  if (usedUp) {
+    keyTaken_ = true;
+    return selfValue();
   }
   return runSlot(Slot::keyboard, mp1, mp2);
 }

@@ -312,10 +312,31 @@ Value XbpMenu::keyboard(const Value& mp1, const Value& mp2) {
   return runSlot(Slot::keyboard, mp1, mp2);
 }
 
+// Any button pressed outside the open menu leaves it, as on a desktop; the capture brings
+// that press here, so it does not reach the part under the pointer.
+bool XbpMenu::pressOutside(const Value& mp1) {
+  auto p = pointOf(mp1);
+  if (!p || !open_ || Rect{0, 0, size_.w, size_.h}.contains(*p)) return false;
+  cancel();
+  return true;
+}
+
 Value XbpMenu::lbDown(const Value& mp1, const Value& mp2) {
   if (!usable("lbDown")) return Value();
-  if (auto p = pointOf(mp1); p && open_ && !Rect{0, 0, size_.w, size_.h}.contains(*p)) cancel();
+  pressOutside(mp1);
   return runSlot(Slot::lbDown, mp1, mp2);
+}
+
+Value XbpMenu::rbDown(const Value& mp1, const Value& mp2) {
+  if (!usable("rbDown")) return Value();
+  pressOutside(mp1);
+  return runSlot(Slot::rbDown, mp1, mp2);
+}
+
+Value XbpMenu::mbDown(const Value& mp1, const Value& mp2) {
+  if (!usable("mbDown")) return Value();
+  pressOutside(mp1);
+  return runSlot(Slot::mbDown, mp1, mp2);
 }
 
 Value XbpMenu::lbUp(const Value& mp1, const Value& mp2) {

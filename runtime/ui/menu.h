@@ -63,6 +63,7 @@ class XbpMenu : public XbpWindow {
   // Ends an open menu with item n (the item must be enabled and not a separator).
   bool choose(int n);
   void cancel();
+  bool pressOutside(const Value& mp1);  // a button down outside the open menu leaves it
   // Also lets go of the items' blocks.
   Value destroy() override;
 
@@ -71,6 +72,8 @@ class XbpMenu : public XbpWindow {
   Value handleEvent(int code, const Value& mp1, const Value& mp2) override;
   Value keyboard(const Value& mp1, const Value& mp2 = {}) override;
   Value lbDown(const Value& mp1, const Value& mp2 = {}) override;
+  Value rbDown(const Value& mp1, const Value& mp2 = {}) override;
+  Value mbDown(const Value& mp1, const Value& mp2 = {}) override;
   Value lbUp(const Value& mp1, const Value& mp2 = {}) override;
   Value motion(const Value& mp1, const Value& mp2 = {}) override;
   Value itemSelected(const Value& mp1 = {}, const Value& mp2 = {}) override;

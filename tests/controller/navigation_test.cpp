@@ -102,6 +102,29 @@ TEST_F(NavigationTest, KeyTable) {
   }
 }
 
+// The controller redirects the combo box's keyboard slot, where Esc closes the form: the
+// Esc that closes the open list is used up by the list and never gets there.
+TEST_F(ControllerTest, EscInAnOpenComboListClosesTheListAndNotTheForm) {
+  field("a");
+  auto combo = part<XbpComboBox>();
+  for (const char* item : {"Eins", "Zwei"}) combo->listBox()->addItem(Value(item));
+  dlg->setSlot(Slot::close, logBlock(log, "dialog close"));
+  makeController();
+  ctrl->read(Value(), Value(false));
+  hb->runUntilIdle();
+  press(key::kTab);
+  ASSERT_FALSE(combo->slot(Slot::keyboard).isNil()) << "the controller took the keyboard slot";
+  ASSERT_EQ(focusHolder(), combo);
+  press(key::kF4);
+  ASSERT_TRUE(combo->isDropped());
+  press(key::kEsc);
+  EXPECT_FALSE(combo->isDropped());
+  EXPECT_EQ(std::count(log.begin(), log.end(), "dialog close"), 0);
+  EXPECT_EQ(focusHolder(), combo);
+  press(key::kEsc);  // with the list closed Esc is the form's again
+  EXPECT_EQ(std::count(log.begin(), log.end(), "dialog close"), 1);
+}
+
 TEST_F(NavigationTest, WrapSkipsTheFirstPartWhenItsOwnPreValidationRefuses) {
   startAt("d");
   a->pre = [] { return Value(false); };

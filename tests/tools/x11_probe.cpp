@@ -8,7 +8,8 @@
 // "msgbox done" (the message box the button opens was answered), "menu N" (the popup menu a
 // right click on the list opens was closed with item N, 0 for none), "wheel top N" (the
 // list's first shown item after a wheel turn), "marked N", "selected N",
-// "picture" (F9 wrote the window's own picture), "focus" (the dialog became the active
+// "picture" (F9 wrote the window's own picture), "clipboard NIL|'TEXT'" and "clipboard after
+// empty ..." (F8 read the clipboard, put "" on it and read again), "focus" (the dialog became the active
 // window), "close", "exit".
 // Without a display it says why and exits with 77.
 #include <clocale>
@@ -80,6 +81,17 @@ int main(int argc, char** argv) {
       log("text " + cpToUtf8(sle->text()));
       if (code == key::kF(9)) {
         if (writeWindowPicture(dlg, picture)) log("picture");
+      }
+      if (code == key::kF(8)) {
+        // What the clipboard holds, then what reads back after putting an empty text on it.
+        auto clip = std::make_shared<XbpClipboard>();
+        clip->create();
+        clip->open();
+        auto shown = [](const Value& v) { return v.isNil() ? std::string("NIL") : "'" + cpToUtf8(v.str()) + "'"; };
+        log("clipboard " + shown(clip->getBuffer(Value(clipformat::kText))));
+        clip->setBuffer(Value(""), Value(clipformat::kText));
+        log("clipboard after empty " + shown(clip->getBuffer(Value(clipformat::kText))));
+        clip->close();
       }
       return Value();
     }));

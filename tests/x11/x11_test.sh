@@ -214,6 +214,13 @@ check "X screenshot matches the program's picture ($diff_pixels pixels differ)" 
 xdotool mousemove --window "$win" 280 54 click --repeat 2 --delay 80 1
 check "a double click on item 2 selects it" wait_for "selected 2"
 check "the first click marked it" logged "marked 2"
+# Backends agree: the second press of a double click is no press of its own (one itemMarked,
+# as headless), and an empty clipboard reads as NIL (F8: what the program reads).
+check "a double click marks once ($(grep -c '^marked ' "$work/probe.log"))" test "$(grep -c '^marked ' "$work/probe.log")" = 1
+printf '' | timeout 5 xclip -selection clipboard -i 2>/dev/null
+xdotool key F8
+check "an empty clipboard reads as NIL" wait_for "clipboard NIL"
+check "an empty text put on the clipboard reads back as NIL" wait_for "clipboard after empty NIL"
 # The wheel scrolls the list under the pointer, three rows a notch (button 5: towards
 # the user, button 4: away).
 xdotool mousemove --window "$win" 300 150 click 5

@@ -161,7 +161,7 @@ void HeadlessBackend::closeWindow(const WindowRef& top) {
 }
 
 void HeadlessBackend::activate(const WindowRef& top) {
-  push({0, [top] { activateWindow(top); }, std::nullopt});
+  push({0, [top] { activateWindowByUser(top); }, std::nullopt});
 }
 
 void HeadlessBackend::deactivate(const WindowRef& top) {

@@ -94,7 +94,11 @@ class HeadlessBackend : public Backend {
   std::string name() const override { return "headless"; }
   Input waitInput(double timeoutSeconds) override;
   std::optional<std::string> clipboardText() override { return clipboard_; }
-  void setClipboardText(const std::string& cp850) override { clipboard_ = cp850; }
+  // An empty text is no text, as on the SDL backend's desktop clipboard.
+  void setClipboardText(const std::string& cp850) override {
+    if (cp850.empty()) clipboard_.reset();
+    else clipboard_ = cp850;
+  }
   void clearClipboard() override { clipboard_.reset(); }
   void tone(double frequency, double seconds) override;
   void invalidate(XbpWindow&) override { ++invalidations_; }

@@ -352,7 +352,7 @@ class ScriptParser {
       std::string path = w.size() > 1 ? w[1] : "main";
       bool on = cmd == "activate";
       withPart(out, n, path, [on](const WindowRef& p) {
-        if (on) activateWindow(p->topLevel());
+        if (on) activateWindowByUser(p->topLevel());
         else deactivateWindow(p->topLevel());
       });
       return std::nullopt;

@@ -294,8 +294,14 @@ class SdlBackend : public Backend {
                                                                 : MouseButton::left;
         Point p = w->scene->toDesktop(e.button.x, e.button.y);
         if (e.type == SDL_MOUSEBUTTONUP) return postMouseInput(MouseAction::up, b, p);
+        // The second left press of a double click is the double click and no press of its
+        // own, as the headless backend gives it; a third press starts again. Right and
+        // middle presses stay presses (a quick second right click opens a context menu
+        // again); the right button's double click comes after its press.
+        bool even = e.button.clicks >= 2 && e.button.clicks % 2 == 0;
+        if (even && b == MouseButton::left) return postMouseInput(MouseAction::dblClick, b, p);
         bool posted = postMouseInput(MouseAction::down, b, p);
-        if (e.button.clicks == 2) posted = postMouseInput(MouseAction::dblClick, b, p) || posted;
+        if (even && b == MouseButton::right) posted = postMouseInput(MouseAction::dblClick, b, p) || posted;
         return posted;
       }
       case SDL_MOUSEMOTION: {
@@ -347,7 +353,7 @@ class SdlBackend : public Backend {
             // A popup menu takes the keyboard but is not a window that is activated.
             if (top && top->isDerivedFrom("XbpMenu")) return false;
             if (top && activeWindow() != top) {
-              activateWindow(top);
+              activateWindowByUser(top);
               return true;
             }
             return false;
