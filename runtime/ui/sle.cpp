@@ -319,24 +319,31 @@ Value XbpEditBase::keyboard(const Value& mp1, const Value& mp2) {
 Value XbpEditBase::lbDown(const Value& mp1, const Value& mp2) {
   if (!usable("lbDown")) return Value();
   if (auto p = pointOf(mp1)) {
-    dragging_ = true;
-    model_->placeCaret(positionAtPoint(*p), false);
+    pressedAt_ = positionAtPoint(*p);
+    dragging_ = false;
+    model_->placeCaret(pressedAt_, false);
   }
   return runSlot(Slot::lbDown, mp1, mp2);
 }
 
 Value XbpEditBase::motion(const Value& mp1, const Value& mp2) {
   if (!usable("motion")) return Value();
-  if (auto p = pointOf(mp1); p && dragging_) model_->placeCaret(positionAtPoint(*p), true);
+  if (auto p = pointOf(mp1); p && pressedAt_ > 0) {
+    // A press becomes a drag only once the pointer reaches another position, so a click
+    // with a shaking hand leaves the caret (and what lbUp makes of it) alone.
+    int at = positionAtPoint(*p);
+    if (at != pressedAt_) dragging_ = true;
+    if (dragging_) model_->placeCaret(at, true);
+  }
   return runSlot(Slot::motion, mp1, mp2);
 }
 
 Value XbpEditBase::lbUp(const Value& mp1, const Value& mp2) {
   if (!usable("lbUp")) return Value();
-  if (auto p = pointOf(mp1); p && dragging_) {
-    dragging_ = false;
-    model_->placeCaret(positionAtPoint(*p), true);
-  }
+  // The release belongs to the part that got the press, wherever the pointer is now.
+  if (auto p = pointOf(mp1); p && dragging_) model_->placeCaret(positionAtPoint(*p), true);
+  pressedAt_ = 0;
+  dragging_ = false;
   return runSlot(Slot::lbUp, mp1, mp2);
 }
 
@@ -348,6 +355,7 @@ Value XbpEditBase::lbDblClick(const Value& mp1, const Value& mp2) {
     int s = at, e = at;
     while (s > 1 && !isSpace(txt[static_cast<size_t>(s - 2)])) --s;
     while (e <= len() && !isSpace(txt[static_cast<size_t>(e - 1)])) ++e;
+    pressedAt_ = 0;
     dragging_ = false;
     model_->setMarked(s, e);
   }

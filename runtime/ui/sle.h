@@ -104,6 +104,9 @@ class XbpEditBase : public XbpWindow {
 
   std::unique_ptr<EditModel> model_;
   int firstChar_ = 1;
+  // The left button went down at this position (0: not pressed); the press is a drag once
+  // the pointer has reached another position. Only a drag moves the caret on release.
+  int pressedAt_ = 0;
   bool dragging_ = false;
 };
 

@@ -163,6 +163,49 @@ TEST_F(SleTest, ClickPutsTheCaretUnderThePointerAndDragSelects) {
   EXPECT_EQ(marked(), std::make_pair(1, 11)) << "double click marks the word";
 }
 
+// An edit line that shows a one-character caret mark after a click, as an overstrike
+// field does: its lbUp marks the character at the caret and then calls the base method.
+class MarkOnUpSle : public XbpSle {
+ public:
+  Value lbUp(const Value& mp1, const Value& mp2) override {
+    int at = static_cast<int>(queryMarked().array()->at(1).num());
+    setMarked(arrayValue({Value(at), Value(at + 1)}));
+    return XbpSle::lbUp(mp1, mp2);
+  }
+};
+
+TEST_F(SleTest, OnlyADragMovesTheCaretOnReleaseSoASubclassMarkSurvivesAClick) {
+  auto other = newPart<XbpSle>(area(dlg), Value(), pointValue(10, 40), pointValue(200, 20));
+  other->create();
+  auto line = newPart<MarkOnUpSle>(area(dlg), Value(), pointValue(10, 10), pointValue(200, 20));
+  line->create();
+  std::vector<std::string> log;
+  other->setSlot(Slot::lbUp, logBlock(log, "up other"));
+  struct Case {
+    const char* what;
+    double x1, y1, x2, y2;
+    std::pair<int, int> mark;
+  };
+  // `other` lies 30 pixels above the line.
+  const Case cases[] = {
+      {"a click", xOf(3), 10, xOf(3), 10, {3, 4}},
+      {"a shake within one position", xOf(3), 10, xOf(3) + 3, 12, {3, 4}},
+      {"a drag marks to the release", xOf(2), 10, xOf(6), 10, {2, 6}},
+      {"a drag out on the right stops at the text end", xOf(2), 10, 260, 10, {2, 11}},
+      {"a drag out on the left stops at the first shown position", xOf(6), 10, -40, 10, {6, 1}},
+      {"released over another part", xOf(2), 10, xOf(5), 40, {2, 5}},
+  };
+  for (auto& c : cases) {
+    line->setData({Value("abcdefghij")});
+    if (c.x1 == c.x2 && c.y1 == c.y2) hb->click(line, c.x1, c.y1);
+    else hb->drag(line, c.x1, c.y1, c.x2, c.y2);
+    hb->runUntilIdle();
+    EXPECT_EQ(std::make_pair(line->markStart(), line->markEnd()), c.mark) << c.what;
+    EXPECT_EQ(focusHolder(), line) << c.what;
+  }
+  EXPECT_TRUE(log.empty()) << "the release belongs to the part that got the press";
+}
+
 TEST_F(SleTest, ClickGivesTheFocusBeforeTheButtonEventArrives) {
   auto other = newPart<XbpSle>(area(dlg), Value(), pointValue(10, 40), pointValue(200, 20));
   other->create();
