@@ -236,6 +236,59 @@ TEST_F(SleTest, RightClickDoesNotTakeTheFocus) {
   EXPECT_EQ(focusHolder(), sle);
 }
 
+// An edit line with a context menu as the data-entry field has it: a right press on the
+// line without the focus only focuses it; the release opens the menu (here: logs "menu")
+// when the line had the focus at the press.
+class MenuSle : public XbpSle {
+ public:
+  Value rbDown(const Value& mp1, const Value& mp2) override {
+    if (!hasInputFocus()) {
+      SetAppFocus(selfValue());
+      return selfValue();
+    }
+    return XbpSle::rbDown(mp1, mp2);
+  }
+  Value rbUp(const Value& mp1, const Value& mp2) override {
+    if (hadFocusAtRbDown()) ++menus;
+    return XbpSle::rbUp(mp1, mp2);
+  }
+  int menus = 0;
+};
+
+TEST_F(SleTest, TheMenuOpensAtTheSecondRightClickOnALineThatHadNoFocus) {
+  auto field = newPart<MenuSle>(area(dlg), Value(), pointValue(10, 40), pointValue(200, 20));
+  field->create();
+  hb->runUntilIdle();
+  struct Step {
+    const char* what;
+    std::function<void()> input;
+    int menus;  // opened so far
+    WindowRef focus;
+  };
+  const Step steps[] = {
+      {"the first right click only focuses", [&] { hb->click(field, 5, 5, MouseButton::right); }, 0, field},
+      {"the second one opens the menu", [&] { hb->click(field, 5, 5, MouseButton::right); }, 1, field},
+      {"focus elsewhere again", [&] { hb->click(sle, 5, 5); }, 1, sle},
+      {"a right press released over another part only focuses",
+       [&] {
+         auto at = [](const WindowRef& p) { return Point{p->absoluteRect().x + 5, p->absoluteRect().y + 5}; };
+         hb->step([at, field] { postMouseInput(MouseAction::down, MouseButton::right, at(field)); });
+         hb->step([at, this] { postMouseInput(MouseAction::up, MouseButton::right, at(sle)); });
+       },
+       1, field},
+      {"a release without a press opens nothing", [&] { PostAppEvent(ev::kRbUp, pointValue(5, 5), Value(), Value(field)); },
+       1, field},
+      {"focus elsewhere, then a left click focuses", [&] { hb->click(sle, 5, 5); hb->click(field, 5, 5); }, 1, field},
+      {"so the first right click opens the menu", [&] { hb->click(field, 5, 5, MouseButton::right); }, 2, field},
+  };
+  for (auto& st : steps) {
+    st.input();
+    hb->runUntilIdle();
+    EXPECT_EQ(field->menus, st.menus) << st.what;
+    EXPECT_EQ(focusHolder(), st.focus) << st.what;
+  }
+}
+
 TEST_F(SleTest, KeyboardSlotRunsAfterTheNativeKeyWithKeyNilAndSelf) {
   Value seen;
   std::string textThen;
