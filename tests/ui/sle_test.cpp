@@ -339,6 +339,58 @@ TEST_F(SleTest, SetFirstCharScrollsAndTheCaretStaysVisible) {
   EXPECT_EQ(sle->firstChar(), 1);
 }
 
+// End as the data-entry field handles it: the caret to the end, then setFirstChar with
+// the length of the text.
+class EndSle : public XbpSle {
+ public:
+  Value keyboard(const Value& mp1, const Value& mp2) override {
+    Value r = XbpSle::keyboard(mp1, mp2);
+    if (mp1.isNum() && static_cast<int>(mp1.num()) == key::kEnd) setFirstChar(Value(static_cast<int>(text().size())));
+    return r;
+  }
+};
+
+TEST_F(SleTest, EndKeepsTheEndOfTheTextAtTheRightEdgeAndAFittingTextUnscrolled) {
+  auto line = newPart<EndSle>(area(dlg), Value(), pointValue(10, 40), pointValue(200, 20));
+  line->create();
+  SetAppFocus(Value(line));
+  hb->runUntilIdle();
+  // 194 pixels between the insets hold 24 characters.
+  struct Case {
+    std::string text;
+    std::vector<const char*> keys;
+    int firstChar;
+  };
+  const Case cases[] = {
+      {"12:00 test", {"End"}, 1},
+      {std::string(24, 'x'), {"End"}, 1},
+      {std::string(25, 'x'), {"End"}, 2},
+      {std::string(40, 'x'), {"End"}, 17},
+      {std::string(40, 'x'), {"End", "Backspace", "Backspace", "Backspace"}, 14},
+      {std::string(40, 'x'), {"End", "Shift+Home", "Del"}, 1},
+      {std::string(40, 'x'), {"End", "Home"}, 1},
+  };
+  for (auto& c : cases) {
+    line->setData({Value(c.text)});
+    std::string seq;
+    for (auto k : c.keys) {
+      hb->key(std::string_view(k));
+      seq += std::string(k) + " ";
+    }
+    hb->runUntilIdle();
+    EXPECT_EQ(line->firstChar(), c.firstChar) << c.text.size() << " characters, " << seq;
+    EXPECT_LE(line->caretX(line->caret()), 200 - kEditTextInset) << seq;
+  }
+  line->setData({Value("12:00 test")});
+  line->setFirstChar(Value(10));
+  EXPECT_EQ(line->firstChar(), 1) << "setFirstChar itself keeps a fitting text in place";
+  line->setData({Value(std::string(40, 'x'))});
+  line->setFirstChar(Value(30));
+  EXPECT_EQ(line->firstChar(), 17);
+  line->setFirstChar(Value(5));
+  EXPECT_EQ(line->firstChar(), 5) << "below the limit it is taken as it is";
+}
+
 TEST_F(SleTest, ClearEmptiesAndMembersAreReachableByName) {
   sle->setData({Value("abc")});
   EXPECT_TRUE(sle->clear().isTrue());
