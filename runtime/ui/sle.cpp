@@ -115,7 +115,7 @@ Value XbpEditBase::setMarked(const Value& range) {
 Value XbpEditBase::setFirstChar(const Value& pos) {
   if (!usable("setFirstChar")) return Value(false);
   if (!pos.isNum()) return uiError(gen::kArgument, className() + ":setFirstChar: the position must be a number", "setFirstChar", Value(false));
-  firstChar_ = clampPos(static_cast<int>(pos.num()));
+  firstChar_ = std::min(clampPos(static_cast<int>(pos.num())), lastFirstChar());
   invalidate();
   return Value(true);
 }
@@ -230,6 +230,24 @@ int XbpEditBase::positionAtX(double x, int lineStart, int lineLen) const {
 
 int XbpEditBase::positionAtPoint(Point local) const { return positionAtX(local.x, 1, len()); }
 
+int XbpEditBase::lastFirstChar() const {
+  std::string shown = measured();
+  const int n = static_cast<int>(shown.size());
+  const double avail = size_.w - 2 * kEditTextInset;
+  auto& m = backend().metrics();
+  auto fitsFrom = [&](int p) {
+    return m.textWidth(*this, std::string_view(shown).substr(static_cast<size_t>(p - 1))) <= avail;
+  };
+  // The rest of the text only grows towards the start: the smallest position it fits from.
+  int lo = 1, hi = n + 1;
+  while (lo < hi) {
+    int mid = lo + (hi - lo) / 2;
+    if (fitsFrom(mid)) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo;
+}
+
 void XbpEditBase::keepCaretVisible() {
   int caret = model_->caret();
   std::string shown = measured();
@@ -242,6 +260,9 @@ void XbpEditBase::keepCaretVisible() {
          m.textWidth(*this, std::string_view(shown).substr(static_cast<size_t>(firstChar_ - 1),
                                                           static_cast<size_t>(caret - firstChar_))) > avail)
     ++firstChar_;
+  // Text deleted at the end pulls the view back: no room is left empty on the right while
+  // text is hidden on the left. The caret stays in sight: it lies within the rest.
+  firstChar_ = std::min(firstChar_, lastFirstChar());
 }
 
 // ---- keys ----
@@ -319,24 +340,31 @@ Value XbpEditBase::keyboard(const Value& mp1, const Value& mp2) {
 Value XbpEditBase::lbDown(const Value& mp1, const Value& mp2) {
   if (!usable("lbDown")) return Value();
   if (auto p = pointOf(mp1)) {
-    dragging_ = true;
-    model_->placeCaret(positionAtPoint(*p), false);
+    pressedAt_ = positionAtPoint(*p);
+    dragging_ = false;
+    model_->placeCaret(pressedAt_, false);
   }
   return runSlot(Slot::lbDown, mp1, mp2);
 }
 
 Value XbpEditBase::motion(const Value& mp1, const Value& mp2) {
   if (!usable("motion")) return Value();
-  if (auto p = pointOf(mp1); p && dragging_) model_->placeCaret(positionAtPoint(*p), true);
+  if (auto p = pointOf(mp1); p && pressedAt_ > 0) {
+    // A press becomes a drag only once the pointer reaches another position, so a click
+    // with a shaking hand leaves the caret (and what lbUp makes of it) alone.
+    int at = positionAtPoint(*p);
+    if (at != pressedAt_) dragging_ = true;
+    if (dragging_) model_->placeCaret(at, true);
+  }
   return runSlot(Slot::motion, mp1, mp2);
 }
 
 Value XbpEditBase::lbUp(const Value& mp1, const Value& mp2) {
   if (!usable("lbUp")) return Value();
-  if (auto p = pointOf(mp1); p && dragging_) {
-    dragging_ = false;
-    model_->placeCaret(positionAtPoint(*p), true);
-  }
+  // The release belongs to the part that got the press, wherever the pointer is now.
+  if (auto p = pointOf(mp1); p && dragging_) model_->placeCaret(positionAtPoint(*p), true);
+  pressedAt_ = 0;
+  dragging_ = false;
   return runSlot(Slot::lbUp, mp1, mp2);
 }
 
@@ -348,6 +376,7 @@ Value XbpEditBase::lbDblClick(const Value& mp1, const Value& mp2) {
     int s = at, e = at;
     while (s > 1 && !isSpace(txt[static_cast<size_t>(s - 2)])) --s;
     while (e <= len() && !isSpace(txt[static_cast<size_t>(e - 1)])) ++e;
+    pressedAt_ = 0;
     dragging_ = false;
     model_->setMarked(s, e);
   }

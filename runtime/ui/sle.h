@@ -90,6 +90,10 @@ class XbpEditBase : public XbpWindow {
   int replaceMarked(const std::string& ins) { return replaceRange(model_->anchor(), model_->caret(), ins); }
   void moveCaret(int pos, bool extend) { model_->placeCaret(pos, extend); }
   virtual void keepCaretVisible();
+  // The largest first visible position: the one from which the rest of the text just fits,
+  // so the end of the text stands at the right edge; 1 while the whole text fits. Both
+  // setFirstChar and the caret's scrolling stay at or below it.
+  virtual int lastFirstChar() const;
   std::string markedText() const { return model_->markedText(); }
   // The shown text that positions are measured in.
   std::string measured() const { return model_->shownText(); }
@@ -104,6 +108,9 @@ class XbpEditBase : public XbpWindow {
 
   std::unique_ptr<EditModel> model_;
   int firstChar_ = 1;
+  // The left button went down at this position (0: not pressed); the press is a drag once
+  // the pointer has reached another position. Only a drag moves the caret on release.
+  int pressedAt_ = 0;
   bool dragging_ = false;
 };
 
@@ -129,6 +136,8 @@ class XbpMle : public XbpEditBase {
   void lineOf(int pos, int& start, int& length) const override;
   int positionAtPoint(Point local) const override;
   void keepCaretVisible() override;
+  // Lines are shown from their start; the first position is not used for them.
+  int lastFirstChar() const override { return len() + 1; }
   int visibleStart(int lineStart) const override { return lineStart; }
   int lineNumberOf(int pos) const;
   // Start of the n-th line (1-based), or 0 when there are fewer lines.

@@ -132,6 +132,7 @@ const ClassDesc& XbpWindow::staticClass() {
           return Value(true);
         })
         .method("hasInputFocus", [](Object& o, Args) { return Value(W(o).hasInputFocus()); })
+        .method("hadFocusAtRbDown", [](Object& o, Args) { return Value(W(o).hadFocusAtRbDown()); })
         .method("isDerivedFrom", [](Object& o, Args a) {
           if (a[0].isObject()) return Value(o.classDesc().isDerivedFrom(a[0].object()->className()));
           return Value(o.isDerivedFrom(a[0].str()));
@@ -609,6 +610,14 @@ Value XbpWindow::handleEvent(int code, const Value& mp1, const Value& mp2) {
   if (!usable("handleEvent")) return Value();
   // A key event goes the way the system delivers it (Alt+F4 up to the window).
   if (code == ev::kKeyboard) return keyEvent(mp1, mp2);
+  // A right press may move the focus (a field focuses itself and opens its menu only at
+  // the next right click), so the release needs the state from before the press.
+  if (code == ev::kRbDown) focusAtRbDown_ = hasInputFocus();
+  if (code == ev::kRbUp) {
+    Value r = rbUp(mp1, mp2);
+    focusAtRbDown_ = false;
+    return r;
+  }
   switch (code) {
 #define XB_EVENT_CASE(Name, name, c) \
   case ev::k##Name: return name(mp1, mp2);

@@ -148,6 +148,11 @@ class XbpWindow : public Object {
 #undef XB_EVENT_METHOD
 
   bool hasInputFocus() const;
+  // Whether the part held the input focus when the right button went down on it (when its
+  // rbDown was dispatched, before that method ran). Asked in rbUp it answers for the press
+  // this release ends, although an rbDown that took the focus makes hasInputFocus() true
+  // already; after rbUp and before any right press it is false.
+  bool hadFocusAtRbDown() const { return focusAtRbDown_; }
   // Whether a left click gives this part the input focus (pointerFocus and the kind of
   // part); the part that takes it may be another one (a combo box for its edit line).
   virtual bool takesFocusOnClick() const { return false; }
@@ -240,6 +245,7 @@ class XbpWindow : public Object {
   WeakWindow parent_;
   WeakWindow owner_;
   WeakWindow focusProxy_;
+  bool focusAtRbDown_ = false;
   std::vector<WindowRef> children_;
   Point pos_;
   Size size_;

@@ -91,7 +91,7 @@ TEST_F(ReferencePictures, EditLines) {
   label(d, 220, 110, "nur lesen");
   sle(d, 110, "nur lesen")->editable = false;
   label(d, 220, 80, "gescrollt");
-  auto scrolled = sle(d, 80, "0123456789 ABCDEFGHIJ abcdefghij");
+  auto scrolled = sle(d, 80, "0123456789 ABCDEFGHIJ abcdefghij KLMNOPQRST");
   scrolled->setFirstChar(Value(12));
   label(d, 220, 50, "Farben 0 auf 12");
   auto coloured = sle(d, 50, "START");
@@ -102,6 +102,61 @@ TEST_F(ReferencePictures, EditLines) {
   focus(marked);
   marked->setMarked(arrayValue({Value(7), Value(10)}));
   compare(d, "edit_lines");
+}
+
+// Text measured as it is painted (as the SDL backend does), so the picture shows where
+// the scrolling puts the end of the text.
+class PaintMeasuringBackend : public headless::HeadlessBackend {
+  class Measure : public TextMetrics {
+   public:
+    double textWidth(const XbpWindow& part, std::string_view cp850) const override {
+      return render::pangoMetrics().textWidth(render::fontOf(part), std::string(cp850));
+    }
+    double lineHeight(const XbpWindow& part) const override {
+      return render::pangoMetrics().lineHeight(render::fontOf(part));
+    }
+  };
+  Measure measure_;
+
+ public:
+  const TextMetrics& metrics() const override { return measure_; }
+};
+
+// End as the data-entry field handles it: the caret to the end, then setFirstChar with
+// the length of the text.
+class EndSle : public XbpSle {
+ public:
+  Value keyboard(const Value& mp1, const Value& mp2) override {
+    Value r = XbpSle::keyboard(mp1, mp2);
+    if (mp1.isNum() && static_cast<int>(mp1.num()) == key::kEnd) setFirstChar(Value(static_cast<int>(text().size())));
+    return r;
+  }
+};
+
+TEST_F(ReferencePictures, EditLinesAfterEnd) {
+  hb = std::make_shared<PaintMeasuringBackend>();
+  setBackend(hb);
+  auto d = dialog(360, 110);
+  d->setTitle(cp("Ende"));
+  auto line = [&](double y, const std::string& text) {
+    auto s = part<EndSle>(d, 10, y, 200, 22);
+    s->setData({Value(cp(text))});
+    focus(s);
+    EXPECT_TRUE(hb->key("End"));
+    hb->runUntilIdle();
+    return s;
+  };
+  label(d, 220, 50, "passt, End");
+  auto fits = line(50, "12:00 test");
+  label(d, 220, 20, "zu lang, End");
+  auto tooLong = line(20, "12:00 Besprechung mit dem Vertrieb, Raum 4");
+  EXPECT_EQ(fits->firstChar(), 1) << "a text that fits does not scroll";
+  const double edge = 200 - kEditTextInset;
+  const double end = tooLong->caretX(static_cast<int>(tooLong->text().size()) + 1);
+  EXPECT_GT(tooLong->firstChar(), 1);
+  EXPECT_LE(end, edge) << "the end of the text is in sight";
+  EXPECT_GT(end, edge - 12) << "and stands at the right edge, no room left empty";
+  compare(d, "edit_lines_end");
 }
 
 TEST_F(ReferencePictures, ButtonsAndStatics) {

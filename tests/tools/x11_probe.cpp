@@ -1,4 +1,4 @@
-// A small real-window program for the X11 test: an edit line, a push button and a list box
+// A small real-window program for the X11 test: edit lines, a push button and a list box
 // in a dialog, shown by the SDL backend. Everything it receives is written to a log, one
 // line per event, so a test driving it with real X input can check what arrived.
 //
@@ -8,9 +8,10 @@
 // "msgbox done" (the message box the button opens was answered), "menu N" (the popup menu a
 // right click on the list opens was closed with item N, 0 for none), "wheel top N" (the
 // list's first shown item after a wheel turn), "marked N", "selected N",
-// "picture" (F9 wrote the window's own picture), "clipboard NIL|'TEXT'" and "clipboard after
-// empty ..." (F8 read the clipboard, put "" on it and read again), "focus" (the dialog became the active
-// window), "close", "exit".
+// "mark START END" (the marking after a click on the mark line), "end NAME first F x X of
+// W" (End in the short or long line), "picture" (F9 wrote the window's own picture),
+// "clipboard NIL|'TEXT'" and "clipboard after empty ..." (F8 read the clipboard, put "" on
+// it and read again), "focus" (the dialog became the active window), "close", "exit".
 // Without a display it says why and exits with 77.
 #include <clocale>
 #include <cstdio>
@@ -36,6 +37,36 @@ void log(const std::string& line) {
   std::fprintf(gLog, "%s\n", line.c_str());
   std::fflush(gLog);
 }
+
+// Marks the character at the caret after a click and then calls the base, as a field in
+// overstrike mode does; logs "mark START END" after the base.
+class MarkOnUpSle : public XbpSle {
+ public:
+  Value lbUp(const Value& mp1, const Value& mp2) override {
+    int at = static_cast<int>(queryMarked().array()->at(1).num());
+    setMarked(arrayValue({Value(at), Value(at + 1)}));
+    Value r = XbpSle::lbUp(mp1, mp2);
+    log("mark " + std::to_string(markStart()) + " " + std::to_string(markEnd()));
+    return r;
+  }
+};
+
+// End as a field handles it: the caret to the end, then setFirstChar with the length;
+// logs "end NAME first F x X of W" (the text's end at x in a line W wide).
+class EndSle : public XbpSle {
+ public:
+  Value keyboard(const Value& mp1, const Value& mp2) override {
+    Value r = XbpSle::keyboard(mp1, mp2);
+    if (mp1.isNum() && static_cast<int>(mp1.num()) == key::kEnd) {
+      setFirstChar(Value(static_cast<int>(text().size())));
+      log("end " + name + " first " + std::to_string(firstChar()) + " x " +
+          std::to_string(static_cast<int>(caretX(static_cast<int>(text().size()) + 1))) + " of " +
+          std::to_string(static_cast<int>(size().w)));
+    }
+    return r;
+  }
+  std::string name;
+};
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,6 +95,18 @@ int main(int argc, char** argv) {
   Value area(dlg->drawingArea());
   auto sle = newPart<XbpSle>(area, Value(), pointValue(10, 240), pointValue(220, 22));
   sle->create();
+  // Below the button: a line for the click mark, a short and a long line for End.
+  auto markLine = newPart<MarkOnUpSle>(area, Value(), pointValue(10, 150), pointValue(220, 22));
+  markLine->create();
+  markLine->setData({Value("abcdefghij")});
+  auto shortLine = newPart<EndSle>(area, Value(), pointValue(10, 110), pointValue(220, 22));
+  shortLine->name = "short";
+  shortLine->create();
+  shortLine->setData({Value("12:00 test")});
+  auto longLine = newPart<EndSle>(area, Value(), pointValue(10, 70), pointValue(220, 22));
+  longLine->name = "long";
+  longLine->create();
+  longLine->setData({Value("12:00 Besprechung mit dem Vertrieb, Raum 4")});
   auto button = newPart<XbpPushButton>(area, Value(), pointValue(10, 200), pointValue(120, 28));
   button->setCaption(Value("~Knopf"));
   button->create();
@@ -99,6 +142,9 @@ int main(int argc, char** argv) {
   sle->setSlot(Slot::keyboard, keys("sle"));
   button->setSlot(Slot::keyboard, keys("button"));
   list->setSlot(Slot::keyboard, keys("list"));
+  markLine->setSlot(Slot::keyboard, keys("mark"));
+  shortLine->setSlot(Slot::keyboard, keys("short"));
+  longLine->setSlot(Slot::keyboard, keys("long"));
   // The button opens a modal message box (its own window) and logs when it is answered.
   button->setSlot(Slot::activate, Value(makeBlock([](Args) -> Value {
     log("activate");

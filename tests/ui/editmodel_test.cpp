@@ -163,12 +163,12 @@ TEST_F(EditLineModelTest, EveryKeyAndMouseActionGoesThroughTheModel) {
   };
   const Case cases[] = {
       {"typing", [this] { hb->type("ab"); }, {"replace 3 3 'a'", "replace 4 4 'b'"}, "xyab", {5, 5}},
-      {"a click: the button up ends a drag of length 0", [this] { hb->click(sle, xOf(2), 10); },
-       {"place 2", "extend 2"}, "xy", {2, 2}},
+      {"a click places the caret once; without a drag the button up moves nothing",
+       [this] { hb->click(sle, xOf(2), 10); }, {"place 2"}, "xy", {2, 2}},
       {"a drag through four points", [this] { hb->drag(sle, xOf(1), 10, xOf(3), 10); },
        {"place 1", "extend 2", "extend 2", "extend 3", "extend 3", "extend 3"}, "xy", {1, 3}},
       {"a double click marks the word", [this] { hb->dblClick(sle, xOf(2), 10); },
-       {"place 2", "extend 2", "mark 1 3"}, "xy", {1, 3}},
+       {"place 2", "mark 1 3"}, "xy", {1, 3}},
       {"Shift+Left", [this] { hb->key("Shift+Left"); }, {"extend 2"}, "xy", {3, 2}},
       {"Ctrl+A", [this] { hb->key("Ctrl+A"); }, {"mark 1 3"}, "xy", {1, 3}},
       {"Backspace", [this] { hb->key("Backspace"); }, {"replace 2 3 ''"}, "x", {2, 2}},

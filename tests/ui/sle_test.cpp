@@ -163,6 +163,49 @@ TEST_F(SleTest, ClickPutsTheCaretUnderThePointerAndDragSelects) {
   EXPECT_EQ(marked(), std::make_pair(1, 11)) << "double click marks the word";
 }
 
+// An edit line that shows a one-character caret mark after a click, as an overstrike
+// field does: its lbUp marks the character at the caret and then calls the base method.
+class MarkOnUpSle : public XbpSle {
+ public:
+  Value lbUp(const Value& mp1, const Value& mp2) override {
+    int at = static_cast<int>(queryMarked().array()->at(1).num());
+    setMarked(arrayValue({Value(at), Value(at + 1)}));
+    return XbpSle::lbUp(mp1, mp2);
+  }
+};
+
+TEST_F(SleTest, OnlyADragMovesTheCaretOnReleaseSoASubclassMarkSurvivesAClick) {
+  auto other = newPart<XbpSle>(area(dlg), Value(), pointValue(10, 40), pointValue(200, 20));
+  other->create();
+  auto line = newPart<MarkOnUpSle>(area(dlg), Value(), pointValue(10, 10), pointValue(200, 20));
+  line->create();
+  std::vector<std::string> log;
+  other->setSlot(Slot::lbUp, logBlock(log, "up other"));
+  struct Case {
+    const char* what;
+    double x1, y1, x2, y2;
+    std::pair<int, int> mark;
+  };
+  // `other` lies 30 pixels above the line.
+  const Case cases[] = {
+      {"a click", xOf(3), 10, xOf(3), 10, {3, 4}},
+      {"a shake within one position", xOf(3), 10, xOf(3) + 3, 12, {3, 4}},
+      {"a drag marks to the release", xOf(2), 10, xOf(6), 10, {2, 6}},
+      {"a drag out on the right stops at the text end", xOf(2), 10, 260, 10, {2, 11}},
+      {"a drag out on the left stops at the first shown position", xOf(6), 10, -40, 10, {6, 1}},
+      {"released over another part", xOf(2), 10, xOf(5), 40, {2, 5}},
+  };
+  for (auto& c : cases) {
+    line->setData({Value("abcdefghij")});
+    if (c.x1 == c.x2 && c.y1 == c.y2) hb->click(line, c.x1, c.y1);
+    else hb->drag(line, c.x1, c.y1, c.x2, c.y2);
+    hb->runUntilIdle();
+    EXPECT_EQ(std::make_pair(line->markStart(), line->markEnd()), c.mark) << c.what;
+    EXPECT_EQ(focusHolder(), line) << c.what;
+  }
+  EXPECT_TRUE(log.empty()) << "the release belongs to the part that got the press";
+}
+
 TEST_F(SleTest, ClickGivesTheFocusBeforeTheButtonEventArrives) {
   auto other = newPart<XbpSle>(area(dlg), Value(), pointValue(10, 40), pointValue(200, 20));
   other->create();
@@ -191,6 +234,59 @@ TEST_F(SleTest, RightClickDoesNotTakeTheFocus) {
   hb->click(other, 5, 5, MouseButton::right);
   hb->runUntilIdle();
   EXPECT_EQ(focusHolder(), sle);
+}
+
+// An edit line with a context menu as the data-entry field has it: a right press on the
+// line without the focus only focuses it; the release opens the menu (here: logs "menu")
+// when the line had the focus at the press.
+class MenuSle : public XbpSle {
+ public:
+  Value rbDown(const Value& mp1, const Value& mp2) override {
+    if (!hasInputFocus()) {
+      SetAppFocus(selfValue());
+      return selfValue();
+    }
+    return XbpSle::rbDown(mp1, mp2);
+  }
+  Value rbUp(const Value& mp1, const Value& mp2) override {
+    if (hadFocusAtRbDown()) ++menus;
+    return XbpSle::rbUp(mp1, mp2);
+  }
+  int menus = 0;
+};
+
+TEST_F(SleTest, TheMenuOpensAtTheSecondRightClickOnALineThatHadNoFocus) {
+  auto field = newPart<MenuSle>(area(dlg), Value(), pointValue(10, 40), pointValue(200, 20));
+  field->create();
+  hb->runUntilIdle();
+  struct Step {
+    const char* what;
+    std::function<void()> input;
+    int menus;  // opened so far
+    WindowRef focus;
+  };
+  const Step steps[] = {
+      {"the first right click only focuses", [&] { hb->click(field, 5, 5, MouseButton::right); }, 0, field},
+      {"the second one opens the menu", [&] { hb->click(field, 5, 5, MouseButton::right); }, 1, field},
+      {"focus elsewhere again", [&] { hb->click(sle, 5, 5); }, 1, sle},
+      {"a right press released over another part only focuses",
+       [&] {
+         auto at = [](const WindowRef& p) { return Point{p->absoluteRect().x + 5, p->absoluteRect().y + 5}; };
+         hb->step([at, field] { postMouseInput(MouseAction::down, MouseButton::right, at(field)); });
+         hb->step([at, this] { postMouseInput(MouseAction::up, MouseButton::right, at(sle)); });
+       },
+       1, field},
+      {"a release without a press opens nothing", [&] { PostAppEvent(ev::kRbUp, pointValue(5, 5), Value(), Value(field)); },
+       1, field},
+      {"focus elsewhere, then a left click focuses", [&] { hb->click(sle, 5, 5); hb->click(field, 5, 5); }, 1, field},
+      {"so the first right click opens the menu", [&] { hb->click(field, 5, 5, MouseButton::right); }, 2, field},
+  };
+  for (auto& st : steps) {
+    st.input();
+    hb->runUntilIdle();
+    EXPECT_EQ(field->menus, st.menus) << st.what;
+    EXPECT_EQ(focusHolder(), st.focus) << st.what;
+  }
 }
 
 TEST_F(SleTest, KeyboardSlotRunsAfterTheNativeKeyWithKeyNilAndSelf) {
@@ -241,6 +337,58 @@ TEST_F(SleTest, SetFirstCharScrollsAndTheCaretStaysVisible) {
   EXPECT_EQ(sle->queryFirstChar().num(), 1);
   keys({"Home"});
   EXPECT_EQ(sle->firstChar(), 1);
+}
+
+// End as the data-entry field handles it: the caret to the end, then setFirstChar with
+// the length of the text.
+class EndSle : public XbpSle {
+ public:
+  Value keyboard(const Value& mp1, const Value& mp2) override {
+    Value r = XbpSle::keyboard(mp1, mp2);
+    if (mp1.isNum() && static_cast<int>(mp1.num()) == key::kEnd) setFirstChar(Value(static_cast<int>(text().size())));
+    return r;
+  }
+};
+
+TEST_F(SleTest, EndKeepsTheEndOfTheTextAtTheRightEdgeAndAFittingTextUnscrolled) {
+  auto line = newPart<EndSle>(area(dlg), Value(), pointValue(10, 40), pointValue(200, 20));
+  line->create();
+  SetAppFocus(Value(line));
+  hb->runUntilIdle();
+  // 194 pixels between the insets hold 24 characters.
+  struct Case {
+    std::string text;
+    std::vector<const char*> keys;
+    int firstChar;
+  };
+  const Case cases[] = {
+      {"12:00 test", {"End"}, 1},
+      {std::string(24, 'x'), {"End"}, 1},
+      {std::string(25, 'x'), {"End"}, 2},
+      {std::string(40, 'x'), {"End"}, 17},
+      {std::string(40, 'x'), {"End", "Backspace", "Backspace", "Backspace"}, 14},
+      {std::string(40, 'x'), {"End", "Shift+Home", "Del"}, 1},
+      {std::string(40, 'x'), {"End", "Home"}, 1},
+  };
+  for (auto& c : cases) {
+    line->setData({Value(c.text)});
+    std::string seq;
+    for (auto k : c.keys) {
+      hb->key(std::string_view(k));
+      seq += std::string(k) + " ";
+    }
+    hb->runUntilIdle();
+    EXPECT_EQ(line->firstChar(), c.firstChar) << c.text.size() << " characters, " << seq;
+    EXPECT_LE(line->caretX(line->caret()), 200 - kEditTextInset) << seq;
+  }
+  line->setData({Value("12:00 test")});
+  line->setFirstChar(Value(10));
+  EXPECT_EQ(line->firstChar(), 1) << "setFirstChar itself keeps a fitting text in place";
+  line->setData({Value(std::string(40, 'x'))});
+  line->setFirstChar(Value(30));
+  EXPECT_EQ(line->firstChar(), 17);
+  line->setFirstChar(Value(5));
+  EXPECT_EQ(line->firstChar(), 5) << "below the limit it is taken as it is";
 }
 
 TEST_F(SleTest, ClearEmptiesAndMembersAreReachableByName) {

@@ -294,6 +294,27 @@ xdotool key dead_acute e
 check "dead acute then e is é, CP850 130 ($(last_text))" wait_for "text xé"
 check "é arrived as one key" logged "key 130 sle"
 
+# --- Edit lines: a click keeps a subclass's caret mark; End keeps the text's end in sight.
+# The mark line (lower-left (10, 150), 220 x 22) marks the character at the caret in its
+# lbUp before calling the base: a click without movement is no drag, so the mark stays.
+xdotool mousemove --window "$win" 40 127 click 1
+check "the mark line got the click" wait_for_count "mark " 1
+one_char_mark() { grep '^mark ' "$work/probe.log" | tail -1 | awk '{ exit !($2 > 1 && $3 == $2 + 1) }'; }
+check "a click on the mark line keeps the one-character mark ($(grep '^mark ' "$work/probe.log" | tail -1))" one_char_mark
+# End in the short line (10, 110) and the long line (10, 70), both 220 wide. Log lines:
+# "end NAME first F x X of W", X the x of the text's end.
+end_line() {  # end_line NAME Y: click into the line, press End, wait for its log line
+  xdotool mousemove --window "$win" 100 "$2" click 1
+  xdotool key End
+  wait_for_count "end $1 " 1
+}
+end_of() { grep "^end $1 " "$work/probe.log" | tail -1; }
+check "End in the short line" end_line short 167
+check "a text that fits does not scroll ($(end_of short))" bash -c "grep -q '^end short first 1 ' '$work/probe.log'"
+check "End in the long line" end_line long 207
+at_right_edge() { end_of long | awk '{ exit !($4 > 1 && $6 <= $8 - 3 && $6 > $8 - 15) }'; }
+check "the long text's end stands at the right edge ($(end_of long))" at_right_edge
+
 # A right click on the list opens a popup menu in a window of its own, where the click
 # was; its keys work it: Down to the first item and Enter chooses it, Esc leaves it.
 xdotool mousemove --window "$win" 300 150 click 3
