@@ -82,6 +82,10 @@ void TextEngine::prepareInBackground() {
   });
 }
 
+void TextEngine::finishPreparation() {
+  if (preparing().valid()) preparing().get();
+}
+
 void TextEngine::restart(const std::string& fontDir) {
   if (preparing().valid()) preparing().get();
   engineSlot().reset();

@@ -26,6 +26,10 @@ class TextEngine {
   // Loads the fonts on another thread while the caller goes on (a backend opening its
   // display); the first use of the engine waits for it.
   static void prepareInBackground();
+  // Waits until a preparation started by prepareInBackground has ended (at once when none
+  // runs). Whoever started it and will not use the engine calls this before the program
+  // may end.
+  static void finishPreparation();
 
   PangoContext* context() const { return ctx_; }
   // Description of a font; a family that is not installed falls back to DejaVu Sans (or,

@@ -415,7 +415,12 @@ std::unique_ptr<Backend> makeSdlBackend(std::string& whyNot) {
   sdl::useComposeCache();  // before the font thread: it sets the environment
   // Fonts load on the second core while SDL talks to the display.
   render::TextEngine::prepareInBackground();
-  if (!sdl::startVideo(whyNot)) return nullptr;
+  if (!sdl::startVideo(whyNot)) {
+    // The caller is likely to exit now: the font thread must not be shaping text while the
+    // libraries' exit handlers free what it uses.
+    render::TextEngine::finishPreparation();
+    return nullptr;
+  }
   return std::make_unique<SdlBackend>();
 }
 
