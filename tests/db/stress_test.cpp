@@ -3,6 +3,7 @@
 // be told the table is damaged, see a record half old and half new, or lose one.
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <numeric>
@@ -61,7 +62,10 @@ std::string checkCurrent(bool blankAllowed) {
   }
   auto s = parseName(name);
   if (!s) return "record " + std::to_string(RecNo()) + " has the name \"" + name + "\"";
-  if (amount.num() != s->amount() || born.date() != s->born() || active.logical() != s->active())
+  // Amounts compared in cents: 1.14 read from the table and 1 + 14 / 100.0 are not the
+  // same double.
+  if (std::llround(amount.num() * 100) != s->seq * 100 + s->version || born.date() != s->born() ||
+      active.logical() != s->active())
     return "record " + std::to_string(RecNo()) + " (" + name + ") is torn";
   return {};
 }
