@@ -313,4 +313,6 @@ Metrics& pangoMetrics() {
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
 }
+// Nor is a table of them worth printing: it would end up in the program's own output.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
