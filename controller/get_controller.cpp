@@ -307,11 +307,10 @@ Value XbpGetController::collect(const Value& part) {
   } else {
     if (k.tabPage) saveCallBack(part, accessor(kTabActivateSlot), redirect(kTabActivateSlot));
     else if (k.tabStop) addFocusControl(part);
-    Value children;
     if (auto w = windowOf(part)) {
       for (const WindowRef& child : w->children()) collect(Value(child));
     } else {
-      children = Send(part, "childList");
+      const Value children = Send(part, "childList");
       if (children.isArray()) {
         const std::vector<Value> copy = children.array()->items();
         for (const Value& child : copy) collect(child);
@@ -412,7 +411,7 @@ Value XbpGetController::addFocusControl(const Value& part) {
   if (w ? w->tabStop : isTrueValue(GetMember(part, "tabStop"))) {
     append(aControls, part);
     // An edit field hands its keys to the controller itself.
-    const bool get = walkKinds ? cachedKind(*part.object()).get : derivedFrom(part, "XbpGet");
+    const bool get = cachedKind(*part.object()).get;
     saveCallBack(part, accessor(kKeyboardSlot), get ? Value() : redirect(kKeyboardSlot));
   }
   return Value(self());

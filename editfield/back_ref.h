@@ -33,4 +33,12 @@ class BackRef {
   Value plain_;
 };
 
+// Declares a BackRef data member of class C as a member by name.
+template <class C>
+void backRefMember(ClassDesc& c, const char* name, BackRef C::*ptr) {
+  c.member(
+      name, [ptr](Object& o) { return (static_cast<C&>(o).*ptr).get(); },
+      [ptr](Object& o, const Value& v) { static_cast<C&>(o).*ptr = v; });
+}
+
 }  // namespace xb

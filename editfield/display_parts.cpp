@@ -2,21 +2,9 @@
 
 namespace xb {
 
-namespace {
-
-// A BackRef member by name.
-template <class C>
-void backRef(ClassDesc& c, const char* name, BackRef C::*ptr) {
-  c.member(
-      name, [ptr](Object& o) { return (static_cast<C&>(o).*ptr).get(); },
-      [ptr](Object& o, const Value& v) { static_cast<C&>(o).*ptr = v; });
-}
-
-}  // namespace
-
 const ClassDesc& XbpDispData::staticClass() {
   static const ClassDesc d("XbpDispData", &XbpSle::staticClass(), [](ClassDesc& c) {
-    backRef(c, "dispData", &XbpDispData::dispData);
+    backRefMember(c, "dispData", &XbpDispData::dispData);
     c.field("cDispBlock", &XbpDispData::cDispBlock)
         .field("bDispBlock", &XbpDispData::bDispBlock)
         .factory([] { return std::make_shared<XbpDispData>(); });
@@ -32,7 +20,7 @@ Value XbpDispData::create(const Value& parent, const Value& owner, const Value& 
 
 const ClassDesc& XbpDispStatic::staticClass() {
   static const ClassDesc d("XbpDispStatic", &XbpStatic::staticClass(), [](ClassDesc& c) {
-    backRef(c, "staticData", &XbpDispStatic::staticData);
+    backRefMember(c, "staticData", &XbpDispStatic::staticData);
     c.field("cDispBlock", &XbpDispStatic::cDispBlock)
         .field("bDispBlock", &XbpDispStatic::bDispBlock)
         .factory([] { return std::make_shared<XbpDispStatic>(); });
@@ -52,7 +40,7 @@ Value XbpDispStatic::create(const Value& parent, const Value& owner, const Value
 
 const ClassDesc& qelXbpMle::staticClass() {
   static const ClassDesc d("qelXbpMle", &XbpMle::staticClass(), [](ClassDesc& c) {
-    backRef(c, "controller", &qelXbpMle::controller);
+    backRefMember(c, "controller", &qelXbpMle::controller);
     c.field("lIgnoreKillFocus", &qelXbpMle::lIgnoreKillFocus).factory([] { return std::make_shared<qelXbpMle>(); });
   });
   return d;

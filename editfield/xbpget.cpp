@@ -81,11 +81,9 @@ const ClassDesc& XbpGet::staticClass() {
             "picture", [](Object& o) { return G(o).picture(); },
             [](Object& o, const Value& v) { G(o).setPicture(v); })
         .field("preBlock", &XbpGet::preBlock)
-        .field("postBlock", &XbpGet::postBlock)
-        .member(
-            "controller", [](Object& o) { return G(o).controller.get(); },
-            [](Object& o, const Value& v) { G(o).controller = v; })
-        .field("oParent", &XbpGet::oParent)
+        .field("postBlock", &XbpGet::postBlock);
+    backRefMember(c, "controller", &XbpGet::controller);
+    c.field("oParent", &XbpGet::oParent)
         .field("IsProtected", &XbpGet::IsProtected)
         .field("ProtectBG", &XbpGet::ProtectBG)
         .field("ProtectFG", &XbpGet::ProtectFG)

@@ -2,8 +2,10 @@
 // an error block that records every error and answers with the default.
 #pragma once
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -80,6 +82,30 @@ inline std::string readFile(const std::string& p) {
 inline void writeFile(const std::string& p, const std::string& data) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out << data;
+}
+
+// Runs fn in a child process with a fresh database layer; its result is the exit code.
+inline pid_t spawn(const std::function<int()>& fn) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    db::resetForTesting();  // the child opens its own tables
+    int code = 1;
+    try {
+      code = fn();
+    } catch (...) {
+      code = 99;
+    }
+    std::fflush(nullptr);
+    _exit(code);
+  }
+  return pid;
+}
+
+// The exit code of a child, 128 + the signal when one ended it.
+inline int waitFor(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 }  // namespace xb::test

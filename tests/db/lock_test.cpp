@@ -2,7 +2,6 @@
 // areas of one process, concurrent appends, a writer killed while appending, a full disk.
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <thread>
@@ -11,28 +10,6 @@
 
 namespace xb::test {
 namespace {
-
-// Runs fn in a child process; its result is the exit code.
-pid_t spawn(const std::function<int()>& fn) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    db::resetForTesting();  // the child opens its own tables
-    int code = 1;
-    try {
-      code = fn();
-    } catch (...) {
-      code = 99;
-    }
-    _exit(code);
-  }
-  return pid;
-}
-
-int waitFor(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 // A pipe to tell a child when to go on.
 struct Signal {

@@ -1,7 +1,6 @@
 // Many users on one table at once: writers append and update under locks while readers
 // open, scan every record field by field and close, round after round. A reader must never
 // be told the table is damaged, see a record half old and half new, or lose one.
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
@@ -68,28 +67,6 @@ std::string checkCurrent(bool blankAllowed) {
       active.logical() != s->active())
     return "record " + std::to_string(RecNo()) + " (" + name + ") is torn";
   return {};
-}
-
-pid_t spawn(const std::function<int()>& fn) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    db::resetForTesting();
-    int code = 1;
-    try {
-      code = fn();
-    } catch (...) {
-      code = 99;
-    }
-    std::fflush(nullptr);
-    _exit(code);
-  }
-  return pid;
-}
-
-int waitFor(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 using DbStressTest = DbTest;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "support/end_sle.h"
 #include "core/text.h"
 #include "ui/keys.h"
 #include "render/scene.h"
@@ -120,17 +121,6 @@ class PaintMeasuringBackend : public headless::HeadlessBackend {
 
  public:
   const TextMetrics& metrics() const override { return measure_; }
-};
-
-// End as the data-entry field handles it: the caret to the end, then setFirstChar with
-// the length of the text.
-class EndSle : public XbpSle {
- public:
-  Value keyboard(const Value& mp1, const Value& mp2) override {
-    Value r = XbpSle::keyboard(mp1, mp2);
-    if (mp1.isNum() && static_cast<int>(mp1.num()) == key::kEnd) setFirstChar(Value(static_cast<int>(text().size())));
-    return r;
-  }
 };
 
 TEST_F(ReferencePictures, EditLinesAfterEnd) {

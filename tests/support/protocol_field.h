@@ -43,10 +43,8 @@ class ProtocolField : public XbpSle {
 
 inline const ClassDesc& ProtocolField::staticClass() {
   static const ClassDesc d("ProtocolField", &XbpSle::staticClass(), [](ClassDesc& c) {
-    c.member(
-         "controller", [](Object& o) { return static_cast<ProtocolField&>(o).controller.get(); },
-         [](Object& o, const Value& v) { static_cast<ProtocolField&>(o).controller = v; })
-        .method("preValidate", [](Object& o, Args) { return static_cast<ProtocolField&>(o).preValidate(); })
+    backRefMember(c, "controller", &ProtocolField::controller);
+    c.method("preValidate", [](Object& o, Args) { return static_cast<ProtocolField&>(o).preValidate(); })
         .method("postValidate", [](Object& o, Args) { return static_cast<ProtocolField&>(o).postValidate(); });
   });
   return d;

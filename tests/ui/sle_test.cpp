@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/end_sle.h"
 #include "tests/ui/ui_fixture.h"
 #include "core/text.h"
 #include "ui/keys.h"
@@ -338,17 +339,6 @@ TEST_F(SleTest, SetFirstCharScrollsAndTheCaretStaysVisible) {
   keys({"Home"});
   EXPECT_EQ(sle->firstChar(), 1);
 }
-
-// End as the data-entry field handles it: the caret to the end, then setFirstChar with
-// the length of the text.
-class EndSle : public XbpSle {
- public:
-  Value keyboard(const Value& mp1, const Value& mp2) override {
-    Value r = XbpSle::keyboard(mp1, mp2);
-    if (mp1.isNum() && static_cast<int>(mp1.num()) == key::kEnd) setFirstChar(Value(static_cast<int>(text().size())));
-    return r;
-  }
-};
 
 TEST_F(SleTest, EndKeepsTheEndOfTheTextAtTheRightEdgeAndAFittingTextUnscrolled) {
   auto line = newPart<EndSle>(area(dlg), Value(), pointValue(10, 40), pointValue(200, 20));
