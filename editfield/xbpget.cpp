@@ -100,6 +100,22 @@ const ClassDesc& XbpGet::staticClass() {
         .method("Undo", [](Object& o, Args) { return G(o).Undo(); })
         .method("SetEditBuffer", [](Object& o, Args a) { return G(o).SetEditBuffer(a[0]); })
         .method("Clear", [](Object& o, Args) { return G(o).clear(); })
+        .method("home", [](Object& o, Args) { return G(o).home(); })
+        .method("preValidate", [](Object& o, Args) { return G(o).preValidate(); })
+        .method("postValidate", [](Object& o, Args) { return G(o).postValidate(); })
+        .method("badDate", [](Object& o, Args) { return Value(G(o).badDate()); })
+        .method("CutMarked", [](Object& o, Args) { return G(o).CutMarked(); })
+        .method("PasteMarked", [](Object& o, Args) { return G(o).PasteMarked(); })
+        .method("DeleteMarked", [](Object& o, Args) { return G(o).DeleteMarked(); })
+        .method("initClass", [](Object&, Args) {
+          XbpGet::initClass();
+          return Value();
+        })
+        .method("enableMenuItems", [](Object& o, Args a) {
+          auto f = a[0].as<XbpGet>();
+          XbpGet::enableMenuItems(f ? *f : G(o));
+          return Value();
+        })
         .factory([] { return std::make_shared<XbpGet>(); });
   });
   return d;

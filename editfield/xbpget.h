@@ -8,6 +8,7 @@
 // last load or commit; Undo returns to it. Only GetData writes through the data link.
 #pragma once
 #include <memory>
+#include <utility>
 
 #include "edit/get.h"
 #include "editfield/back_ref.h"
@@ -64,8 +65,43 @@ class XbpGet : public XbpSle {
   // (the character the next key replaces) with it off.
   void markEngineCaret();
 
-  // ---- the shared context menu of all edit fields ----
+  // ---- keys, caret and focus (xbpget_keys.cpp) ----
+  // Every key while the field has the focus: the engine edits, the controller gets what the
+  // field does not handle, and the visible text is then made the engine's text.
+  Value keyboard(const Value& mp1, const Value& mp2 = {}) override;
+  // Caret to the first editable position, scrolled into view; `clear` is kept.
+  Value home();
+  // Entering asks the controller (preValidate); leaving asks it again (postValidate) and
+  // keeps the focus, with the whole text selected, when the field may not be left.
+  Value setInputFocus(const Value& mp1 = {}, const Value& mp2 = {}) override;
+  Value killInputFocus(const Value& mp1 = {}, const Value& mp2 = {}) override;
+  Value lbUp(const Value& mp1, const Value& mp2 = {}) override;
+
+  // ---- validation hooks (xbpget_validation.cpp) ----
+  Value preValidate();
+  // Writes the edited value through the data link (keeping `original` for Undo) unless the
+  // text is no value, then asks postBlock.
+  Value postValidate();
+  bool badDate();
+  // A numeric text that stands for no number (typed over the overflow stars): it is kept
+  // for the user to mend and refused on leaving, never written.
+  bool badNumber() const;
+
+  // ---- the shared context menu and the clipboard (context_menu.cpp) ----
   static Value oContextMenu;
+  // Builds the menu when it is first needed (again after the desktop was torn down).
+  static Value initClass();
+  static void enableMenuItems(XbpGet& field);
+  Value rbDown(const Value& mp1, const Value& mp2 = {}) override;
+  Value rbUp(const Value& mp1, const Value& mp2 = {}) override;
+  // The chosen menu item, then the synchronisation of the menu.
+  Value itemSelected(const Value& mp1 = {}, const Value& mp2 = {}) override;
+  Value CutMarked();
+  Value PasteMarked();  // false (with a tone) when the clipboard holds no text
+  Value DeleteMarked();  // false when nothing was marked
+  // Native editing shortcuts (Ctrl+V, Ctrl+X) go through the engine as Shift+Ins and
+  // Shift+Del do; the rest is the edit line's own handling.
+  bool nativeKey(int key) override;
 
   // ---- members, in declaration order ----
   Value Get;
@@ -96,6 +132,21 @@ class XbpGet : public XbpSle {
   std::string formatted(const Value& v) const;
   // The engine block: reads and writes `value`.
   Value engineBlock();
+  // The engine takes the visible text, or reloads from `value` when that text does not fit
+  // its template (the picture was shortened meanwhile).
+  void engineTakesVisibleText();
+  // Visible text := engine text (trimmed for numbers), value and `changed` follow.
+  void showEngineText();
+  // After a key: the engine text shown, then the caret mark from the engine's caret.
+  void synchronise(bool resetMark);
+  // Asks the controller; a field without one answers for itself (its own hooks, and no
+  // key is handled), so a form without a controller still edits.
+  Value askController(const char* method, const Value& arg);
+  // A key for the controller; true when it handled the key.
+  bool controllerKey(const Value& key);
+  // The marked range as {start, end}.
+  std::pair<int, int> marked() const;
+  void mark(int start, int end);
 };
 
 // Registers every class of the edit-field library (and of the runtime libraries it uses)

@@ -355,9 +355,9 @@ void Get::_assign() {
   } else {
     auto v = untransform();
     if (!v) {
-      // A date being typed is not yet a date: the variable keeps its value, badDate tells.
-      if (layout_.type == 'D') return;
-      engineError(gen::kDataType, "Text is no number", "GET:_ASSIGN", {Value(text_)});
+      // A date or number being typed (over the overflow stars, say) is not yet a value:
+      // the variable keeps its value and the text stays for the user to mend; badDate and
+      // untransform tell, and the field refuses to be left with it.
       return;
     }
     out = std::move(*v);

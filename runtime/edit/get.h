@@ -58,6 +58,8 @@ class Get : public Object {
   void setPos(const Value& p);  // clamped to 1 .. length + 1
   std::string type() const;     // "C", "N", "D", "L", or "U" for NIL
   const Value& picture() const { return picture_; }
+  // Length of the template: the most a text may hold (0 before the first load).
+  int width() const { return static_cast<int>(layout_.size()); }
   void setPicture(const Value& picture);  // text or NIL; reloads the text
   bool hasFocus() const { return hasFocus_; }
   bool clear() const { return clear_; }
