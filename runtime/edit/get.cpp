@@ -358,6 +358,8 @@ void Get::_assign() {
       // A date or number being typed (over the overflow stars, say) is not yet a value:
       // the variable keeps its value and the text stays for the user to mend; badDate and
       // untransform tell, and the field refuses to be left with it.
+      if (layout_.type == 'D' || layout_.type == 'N') return;
+      engineError(gen::kDataType, "Text is no value", "GET:_ASSIGN", {Value(text_)});
       return;
     }
     out = std::move(*v);

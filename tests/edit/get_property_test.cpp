@@ -141,9 +141,17 @@ TEST_F(GetProperties, EveryMethodKeepsTheLengthAndTheWrittenValueShowsTheText) {
     std::string text = g->buffer().str();
     size_t before = errors.size();
     Value previous = var;
+    const bool noNumber = g->type() == "N" && !g->untransform();
     g->_assign();
+    if (noNumber) {
+      // Overflow stars edited: no error, nothing written, the text stays.
+      EXPECT_EQ(errors.size(), before) << trace;
+      EXPECT_TRUE(exactlyEqual(var, previous)) << trace;
+      EXPECT_EQ(g->buffer().str(), text) << trace;
+      continue;
+    }
     if (errors.size() > before) {
-      // Refused (overflow stars edited): nothing was written.
+      // Refused: nothing was written.
       EXPECT_TRUE(exactlyEqual(var, previous)) << trace;
       EXPECT_EQ(errors.back()->genCode, gen::kDataType) << trace;
       continue;

@@ -608,9 +608,13 @@ TEST_F(GetBadInput, OverflowTextEditedIsNotANumber) {
   b.get->Right();  // ends the clear state: the stars stay
   b.get->Overstrike("1");
   EXPECT_EQ(b.get->buffer().str(), "*1****");
+  // Not yet a number: no error (typing must never end the program), the variable keeps
+  // its value and the text stays for the user to mend.
+  EXPECT_FALSE(b.get->untransform());
   b.get->_assign();
-  EXPECT_EQ(lastGenCode(), gen::kDataType);
+  EXPECT_EQ(lastGenCode(), 0);
   EXPECT_TRUE(exactlyEqual(*b.var, Value(1000)));
+  EXPECT_EQ(b.get->buffer().str(), "*1****");
 }
 
 TEST_F(GetBadInput, ArrayVariableIsReportedAndKept) {
