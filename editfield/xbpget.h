@@ -147,6 +147,8 @@ class XbpGet : public XbpSle {
   // The marked range as {start, end}.
   std::pair<int, int> marked() const;
   void mark(int start, int end);
+  // The controller let the field be entered and it has not been left since.
+  bool entered_ = false;
 };
 
 // Registers every class of the edit-field library (and of the runtime libraries it uses)

@@ -246,8 +246,10 @@ Value XbpGet::setInputFocus(const Value& mp1, const Value& mp2) {
   if (!usable("setInputFocus")) return Value();
   auto e = engine();
   if (!e) return XbpSle::setInputFocus(mp1, mp2);
+  entered_ = false;
   if (askController("preValidate", selfValue()).isTrue()) {
     if (isDestroyed()) return selfValue();
+    entered_ = true;
     e->setFocus();
     XbpSle::setInputFocus(mp1, mp2);
     engineTakesVisibleText();
@@ -273,7 +275,9 @@ Value XbpGet::killInputFocus(const Value& mp1, const Value& mp2) {
   auto e = engine();
   if (!e) return XbpSle::killInputFocus(mp1, mp2);
   const bool ignore = lIgnoreKillFocus.isTrue();
-  const bool valid = ignore || askController("postValidate", selfValue()).isTrue();
+  // A field whose entry was refused was never edited: there is nothing to validate or
+  // write back (a record field would be written without the user having entered it).
+  const bool valid = ignore || !entered_ || askController("postValidate", selfValue()).isTrue();
   if (isDestroyed()) return selfValue();
   if (valid) {
     if (!ignore && e->hasFocus() && e->type() == "N") {
@@ -284,6 +288,7 @@ Value XbpGet::killInputFocus(const Value& mp1, const Value& mp2) {
       changed = keep;
     }
     if (e->hasFocus()) e->killFocus();
+    entered_ = false;
     XbpSle::killInputFocus(mp1, mp2);
   } else {
     // Refused: both focuses stay and the whole text is selected for the user to mend.

@@ -31,12 +31,18 @@ Value XbpGet::postValidate() {
 bool XbpGet::badDate() {
   auto e = engine();
   if (!e || e->type() != "D") return false;
+  // A date filled at load and emptied since counts as bad; one empty from the start may stay.
+  auto cleared = [this](const Value& v) { return !exactlyEqual(v, original) && Empty(v); };
   if (e->hasFocus()) {
     if (e->badDate()) return true;
     // Non-exact comparison: an engine text that begins with the visible text is no change.
-    return !equal(e->buffer(), editBuffer());
+    if (!equal(e->buffer(), editBuffer())) return true;
+    // Leaving is validated while the engine still has the focus: the cleared rule holds
+    // for the date the text stands for, too.
+    auto v = e->untransform();
+    return v && cleared(*v);
   }
-  return !exactlyEqual(value, original) && Empty(value);
+  return cleared(value);
 }
 
 bool XbpGet::badNumber() const {
