@@ -140,7 +140,7 @@ void Get::load() {
   edit::Layout layout;
   edit::makeLayout(pic_, v, layout);
   std::string text;
-  edit::formatInto(layout, pic_, v, text);
+  edit::formatInto(layout, pic_, v, text, /*edited=*/true);
   layout_ = std::move(layout);
   text_ = text;
   loadedText_ = std::move(text);
@@ -153,6 +153,19 @@ void Get::load() {
     // Nothing to show or edit; the variable is written back unchanged.
     engineError(gen::kArgument, "Value cannot be edited", "GET", {v});
   }
+}
+
+std::string Get::editedForm(std::string_view given, std::string t) const {
+  if (layout_.type != 'N') return t;
+  std::string padded(given);
+  padded.resize(layout_.size(), ' ');
+  if (padded == text_) return padded;  // its own text back: nothing to repair
+  // The field hands the engine the text it showed without the focus: Transform's text of
+  // the loaded number stands for the loaded text. The two differ under @B and @Z, and
+  // where overflow stars cover literals.
+  std::string shown;
+  edit::formatInto(layout_, pic_, original_, shown);
+  return padded == shown ? loadedText_ : t;
 }
 
 void Get::ensureText() {
@@ -184,6 +197,7 @@ void Get::setBuffer(const Value& v) {
   t.resize(layout_.size(), ' ');
   for (size_t i = 0; i < t.size(); ++i)
     if (layout_.role[i] == kLiteral) t[i] = layout_.tmpl[i];
+  t = editedForm(s, std::move(t));
   text_ = std::move(t);
   haveText_ = true;
   pos_ = std::clamp(pos_, 1, static_cast<int>(text_.size()) + 1);
@@ -430,15 +444,10 @@ void Get::ToDecPos() {
   double v = 0;
   bool neg = false;
   if (edit::readNumber(layout_, pic_, text_, v, neg)) {
-    text_ = edit::formatNumber(layout_, pic_, v, neg && v == 0);
+    text_ = edit::formatNumber(layout_, pic_, v, edit::NumberForm::kTyped, neg && v == 0);
   }
   int p = 0;
-  if (pic_.B) {
-    size_t dp = text_.find(pic_.E ? ',' : '.');
-    if (dp != std::string::npos) p = nextEditable(static_cast<int>(dp) + 1);
-  } else if (layout_.point >= 0) {
-    p = nextEditable(layout_.point + 1);
-  }
+  if (layout_.point >= 0) p = nextEditable(layout_.point + 1);
   if (!p) p = lastEditable();
   if (p) pos_ = p;
   finishEdit();

@@ -1,8 +1,9 @@
 // The masked-edit engine: one value of type character, number, date or logical, shown
 // through a picture, edited in place and turned back into a value. The engine reads and
 // writes its variable only through its block (no argument: read; one argument: write).
-// With the focus, `buffer` after a load is exactly Transform(value, picture): both use
-// the formatting core of edit/picture.h.
+// `buffer` after a load is Transform(value, picture): both use the formatting core of
+// edit/picture.h. Numbers under @B or @Z differ: the engine keeps the template's literals
+// and decimal point in place (edit::NumberForm), Transform justifies and blanks.
 #pragma once
 #include <memory>
 #include <optional>
@@ -111,6 +112,8 @@ class Get : public Object {
  private:
   void load();
   void ensureText();  // a NIL buffer is reloaded from the variable
+  // A text assigned to `buffer` (padded, literals restored: `t`) as the engine edits it.
+  std::string editedForm(std::string_view given, std::string t) const;
   void typeChar(unsigned char c, bool insert);
   void finishEdit();
   int firstEditable() const;

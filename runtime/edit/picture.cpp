@@ -166,14 +166,19 @@ void makeLayout(const Picture& p, const Value& v, Layout& l) {
   }
 }
 
-std::string formatNumber(const Layout& l, const Picture& p, double v, bool forceNegative) {
+std::string formatNumber(const Layout& l, const Picture& p, double v, NumberForm form, bool forceNegative) {
   const size_t n = l.size();
   const size_t body = n - static_cast<size_t>(l.suffix);
   std::string ip, fp;
   if (!roundedDigits(v, l.decimals, ip, fp)) return std::string(n, '*');
   const bool zero = ip.empty() && fp.find_first_not_of('0') == std::string::npos;
   const bool neg = (v < 0 && !zero) || forceNegative;
-  if (zero && p.Z && !forceNegative) return std::string(n, ' ');
+  if (zero && p.Z && !forceNegative) {
+    if (form == NumberForm::kShown) return std::string(n, ' ');
+    // Being edited, the blank zero keeps its point and literals, so what is typed into the
+    // decimals reads as it shows.
+    if (form == NumberForm::kEdited) return emptyText(l, p);
+  }
 
   std::string out = l.tmpl;
   const size_t intEnd = l.point >= 0 ? static_cast<size_t>(l.point) : body;
@@ -198,7 +203,8 @@ std::string formatNumber(const Layout& l, const Picture& p, double v, bool force
 
   const bool paren = p.parenFirst || p.parenDigit;
   size_t signPos = std::string::npos;
-  if (neg) {
+  // " DB" is the sign of @X, as the parentheses are: no "-" and no room needed for one.
+  if (neg && (paren || !p.DB)) {
     if (p.parenFirst) {
       if (l.role[0] == kDigit && out[0] != kFree) return overflow();
       signPos = 0;
@@ -249,7 +255,7 @@ std::string formatNumber(const Layout& l, const Picture& p, double v, bool force
       std::memcpy(&out[i], s, 3);
     }
   }
-  if (p.B) {
+  if (p.B && form == NumberForm::kShown) {
     size_t lead = 0;
     while (lead < body && out[lead] == ' ') ++lead;
     if (lead > 0 && lead < body) {
@@ -260,7 +266,7 @@ std::string formatNumber(const Layout& l, const Picture& p, double v, bool force
   return out;
 }
 
-void formatInto(const Layout& l, const Picture& p, const Value& v, std::string& out) {
+void formatInto(const Layout& l, const Picture& p, const Value& v, std::string& out, bool edited) {
   switch (l.type) {
     case 'C':
     case 'U': {
@@ -275,7 +281,7 @@ void formatInto(const Layout& l, const Picture& p, const Value& v, std::string& 
       }
       return;
     }
-    case 'N': out = formatNumber(l, p, v.num()); return;
+    case 'N': out = formatNumber(l, p, v.num(), edited ? NumberForm::kEdited : NumberForm::kShown); return;
     case 'D': out = dateToText(v.date(), l.dateFormat); return;
     case 'L': {
       out = l.tmpl;

@@ -55,12 +55,22 @@ struct Layout {
   bool editable(size_t i) const { return role[i] == kSlot || role[i] == kDigit; }
 };
 
+// Which text of a number. Transform shows a number; the engine edits it, and an editable
+// mask needs every literal and the decimal point where the template has them.
+enum class NumberForm : char {
+  kShown,   // Transform: @Z blanks a zero entirely, @B left-justifies
+  kEdited,  // the engine after a load: template positions; @Z blanks a zero's digits only
+  kTyped,   // ToDecPos: the number being typed, a zero as "0" (no @Z, no @B)
+};
+
 // Raises no error: a value of a kind a picture cannot show gets an empty layout of type U.
 void makeLayout(const Picture& p, const Value& v, Layout& out);
 // The text of a value through its layout (the value must be of the layout's type, or NIL).
-void formatInto(const Layout& l, const Picture& p, const Value& v, std::string& out);
+// `edited`: the engine's text, which differs from Transform's only for numbers (NumberForm).
+void formatInto(const Layout& l, const Picture& p, const Value& v, std::string& out, bool edited = false);
 // A number through a numeric layout; `negative` forces a sign on a zero (a lone "-" typed).
-std::string formatNumber(const Layout& l, const Picture& p, double v, bool negative = false);
+std::string formatNumber(const Layout& l, const Picture& p, double v, NumberForm form = NumberForm::kShown,
+                         bool negative = false);
 
 // Reads the number shown in a numeric text: digits, one sign and the decimal point of the
 // layout; blanks, fill and separators are ignored. false when the text is no number (the

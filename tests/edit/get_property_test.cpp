@@ -80,6 +80,21 @@ class Gen {
 
 using GetProperties = EditTest;
 
+// The picture without the function letters B and Z: how a number under @B or @Z shows
+// while the engine edits it (template positions, a zero as digits).
+std::string withoutBZ(const std::string& pic) {
+  if (pic.empty() || pic[0] != '@') return pic;
+  size_t end = pic.find(' ');
+  if (end == std::string::npos) end = pic.size();
+  std::string out;
+  for (size_t i = 0; i < pic.size(); ++i) {
+    char u = static_cast<char>(pic[i] & ~0x20);
+    if (i > 0 && i < end && (u == 'B' || u == 'Z')) continue;
+    out += pic[i];
+  }
+  return out;
+}
+
 TEST_F(GetProperties, FocusTextIsTransformAndReadsBackToItself) {
   Gen gen(20261211);
   int roundTrips = 0;
@@ -91,16 +106,39 @@ TEST_F(GetProperties, FocusTextIsTransformAndReadsBackToItself) {
                       "v", pic);
     g->setFocus();
     std::string shown = Transform(v, pic);
-    ASSERT_EQ(g->buffer().str(), shown) << Transform(v, "") << " / " << pic;
+    const std::string text = g->buffer().str();
+    const edit::Picture p = edit::parsePicture(pic);
+    if (v.isNum() && (p.B || p.Z)) {
+      // Being edited, a number keeps its template positions: @B does not justify, and the
+      // blank zero of @Z keeps its point and literals.
+      ASSERT_EQ(text.size(), shown.size()) << pic;
+      edit::Layout l;
+      edit::makeLayout(p, v, l);
+      const bool stars = text.find_first_not_of('*') == std::string::npos;
+      for (size_t k = 0; k < l.size() && !stars; ++k) {
+        if (l.role[k] == edit::kLiteral) {
+          ASSERT_EQ(text[k], l.tmpl[k]) << "'" << text << "' / " << pic;
+        } else if (l.role[k] == edit::kPoint) {
+          ASSERT_EQ(text[k], p.E ? ',' : '.') << "'" << text << "' / " << pic;
+        }
+      }
+      if (!stars && shown.find_first_not_of(' ') != std::string::npos) {
+        ASSERT_EQ(text, Transform(v, withoutBZ(pic))) << pic;
+      }
+      // The field hands the shown text back on entry: it stands for the same text.
+      g->setBuffer(shown);
+      ASSERT_EQ(g->buffer().str(), text) << "'" << shown << "' / " << pic;
+      ASSERT_FALSE(g->changed()) << pic;
+    } else {
+      ASSERT_EQ(text, shown) << Transform(v, "") << " / " << pic;
+    }
     // The text read back is a value that shows the same text.
     if (auto back = g->untransform()) {
       EXPECT_EQ(Transform(*back, pic), shown) << Transform(v, "") << " / " << pic;
       ++roundTrips;
     } else {
-      // Only overflow stars are no value (and a number left-justified among literals).
-      bool stars = shown.find_first_not_of('*') == std::string::npos;
-      EXPECT_TRUE(stars || (v.isNum() && pic.find('B') != std::string::npos))
-          << "'" << shown << "' / " << pic;
+      // Only overflow stars are no value.
+      EXPECT_EQ(shown.find_first_not_of('*'), std::string::npos) << "'" << shown << "' / " << pic;
     }
   }
   EXPECT_GT(roundTrips, 3000);
@@ -138,7 +176,7 @@ TEST_F(GetProperties, EveryMethodKeepsTheLengthAndTheWrittenValueShowsTheText) {
     // A number is re-aligned as the field does when it is left; then the value written
     // must show exactly the edited text.
     if (g->type() == "N") g->ToDecPos();
-    std::string text = g->buffer().str();
+    const std::string text = g->buffer().str();
     size_t before = errors.size();
     Value previous = var;
     const bool noNumber = g->type() == "N" && !g->untransform();
@@ -165,7 +203,8 @@ TEST_F(GetProperties, EveryMethodKeepsTheLengthAndTheWrittenValueShowsTheText) {
                     text.find_first_of("0123456789") != std::string::npos) ||
                    (g->type() == "L" && text.find(' ') != std::string::npos);
     if (partial) continue;
-    EXPECT_EQ(Transform(var, pic), text) << trace;
+    // ToDecPos leaves the number at its template positions, a zero as digits (no @B, @Z).
+    EXPECT_EQ(Transform(var, g->type() == "N" ? withoutBZ(pic) : pic), text) << trace;
     ++checked;
   }
   EXPECT_GT(checked, 1500);

@@ -254,9 +254,9 @@ const EditCase kNumberEdits[] = {
     {"@( reads parentheses as negative", -5, "@( 999", {{"Right"}, {"Right"}, {"Overstrike", "7"}},
      "( 7)", 3, true, false, -7},
     {"@X reads DB as negative", -5, "@X 999", {{"Right"}, {"Right"}, {"Overstrike", "8"}},
-     " -8 DB", 3, true, false, -8},
-    {"@B typing and ToDecPos", 12, "@B 9999", {{"Overstrike", "34"}, {"ToDecPos"}},
-     "34  ", 4, false, false, 34},
+     "  8 DB", 3, true, false, -8},
+    {"@B typing and ToDecPos keep template positions", 12, "@B 9999", {{"Overstrike", "34"}, {"ToDecPos"}},
+     "  34", 4, false, false, 34},
     {"overflow untouched writes the value back", 1000, "999.99", {},
      "******", 1, false, false, 1000},
     {"overflow cleared by the first key", 1000, "999.99", {{"Overstrike", "9"}},
@@ -297,6 +297,101 @@ const EditCase kLogicalEdits[] = {
      " ", 1, false, false, false},
 };
 // clang-format on
+
+// ---- as the edit field drives the engine ----
+
+// The field shows Transform's text without the focus. On entry it gives the engine the
+// focus and assigns that shown text back as the buffer; it types, re-aligns numbers with
+// ToDecPos ("." and End), writes with _assign after every key and takes the focus away
+// when left. Entering again must show what was left (`again`, the same text unless noted).
+struct FieldCase {
+  const char* what;
+  Value start;
+  const char* picture;
+  std::string entered;  // the engine's text right after entry
+  std::vector<Step> steps;
+  std::string buffer;
+  int pos;
+  Value assigned;
+  std::string shown;  // Transform of the value written: the text once the field is left
+  std::string again;  // the engine's text on the next entry ("" = same as `buffer`)
+};
+
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.what; }
+
+class FieldFlow : public EditTest, public ::testing::WithParamInterface<FieldCase> {};
+
+TEST_P(FieldFlow, WhatTheFieldShowsIsWhatTheValueWillBe) {
+  const auto& c = GetParam();
+  Bound b(c.start, c.picture);
+  std::string trace = std::string(c.what) + ": " + describe(c.steps);
+  const std::string unfocused = Transform(c.start, c.picture);
+  b.get->setFocus();
+  b.get->setBuffer(unfocused);
+  EXPECT_EQ(b.get->buffer().str(), c.entered) << trace;
+  EXPECT_FALSE(b.get->changed()) << trace;
+  for (auto& s : c.steps) {
+    run(*b.get, {s});
+    b.get->_assign();
+  }
+  EXPECT_EQ(b.get->buffer().str(), c.buffer) << trace;
+  EXPECT_EQ(b.get->pos(), c.pos) << trace;
+  EXPECT_TRUE(exactlyEqual(*b.var, c.assigned))
+      << trace << " wrote " << Transform(*b.var, "") << " expected " << Transform(c.assigned, "");
+  b.get->killFocus();
+  EXPECT_EQ(Transform(*b.var, c.picture), c.shown) << trace;
+  b.get->setFocus();
+  b.get->setBuffer(Transform(*b.var, c.picture));
+  EXPECT_EQ(b.get->buffer().str(), c.again.empty() ? c.buffer : c.again) << trace;
+  EXPECT_TRUE(errors.empty()) << trace;
+}
+
+// clang-format off
+const FieldCase kFieldFlows[] = {
+    {"@Z zero keeps its point on entry", 0, "@Z 999.99", "   .  ", {},
+     "   .  ", 1, 0, "      ", ""},
+    {"@Z zero: '.' then 5 shows 0.50", 0, "@Z 999.99", "   .  ", {{"Overstrike", "."}, {"Overstrike", "5"}},
+     "  0.50", 6, 0.5, "  0.50", ""},
+    {"@Z zero: insert mode '.' then 25", 0, "@Z 999.99", "   .  ", {{"Insert", "."}, {"Insert", "2"}, {"Insert", "5"}},
+     "  0.25", 6, 0.25, "  0.25", ""},
+    {"@Z zero: End re-aligns to 0.00", 0, "@Z 999.99", "   .  ", {{"ToDecPos"}, {"_End"}},
+     "  0.00", 6, 0, "      ", "   .  "},
+    {"@Z zero: digits, '.', decimals", 0, "@Z 999.99", "   .  ", {{"Overstrike", "7"}, {"Overstrike", "."}, {"Overstrike", "5"}},
+     "  7.50", 6, 7.5, "  7.50", ""},
+    {"@Z zero: '-' '.' 5", 0, "@Z 999.99", "   .  ", {{"Overstrike", "-"}, {"Overstrike", "."}, {"Overstrike", "5"}},
+     " -0.50", 6, -0.5, " -0.50", ""},
+    {"@Z zero with comma and literal", 0, "@Z 9,999.99 kg", "     .   kg", {{"Overstrike", "."}, {"Overstrike", "5"}},
+     "    0.50 kg", 8, 0.5, "    0.50 kg", ""},
+    {"@Z value emptied keeps the point", 5, "@Z 999.99", "  5.00", {{"DelEnd"}},
+     "   .  ", 1, 0, "      ", ""},
+    {"@Z without decimals", 0, "@Z 999", "   ", {{"Overstrike", "4"}, {"ToDecPos"}},
+     "  4", 3, 4, "  4", ""},
+    {"@B point stays in its template position on entry", 7, "@B 9999.99", "   7.00", {},
+     "   7.00", 1, 7, "7.00   ", ""},
+    {"@B '.' keeps the point in place", 12, "@B 9999.99", "  12.00", {{"Overstrike", "7"}, {"Overstrike", "."}, {"Overstrike", "5"}},
+     "   7.50", 7, 7.5, "7.50   ", ""},
+    {"@B decimals edited after ToDecPos", 7, "@B 9999.99", "   7.00", {{"ToDecPos"}, {"Overstrike", "25"}},
+     "   7.25", 7, 7.25, "7.25   ", ""},
+    {"@B negative", -7, "@B 9999.99", "  -7.00", {{"ToDecPos"}, {"Overstrike", "5"}},
+     "  -7.50", 7, -7.5, "-7.50  ", ""},
+    {"@B with literals", 12, "@B 999 kg", " 12 kg", {{"Overstrike", "345"}},
+     "345 kg", 3, 345, "345 kg", ""},
+    {"@BZ zero", 0, "@BZ 999.99", "   .  ", {{"Overstrike", "."}, {"Overstrike", "5"}},
+     "  0.50", 6, 0.5, "0.50  ", ""},
+    {"@X negative shows DB, not stars", -100, "@X 999", "100 DB", {},
+     "100 DB", 1, -100, "100 DB", ""},
+    {"@X typed minus becomes DB", 5, "@X 999.99", "  5.00   ", {{"Overstrike", "-"}, {"Overstrike", "1"}, {"ToDecPos"}},
+     "  1.00 DB", 5, -1, "  1.00 DB", ""},
+    {"@X digits typed over a DB value stay negative", -100, "@X 999", "100 DB", {{"Right"}, {"Overstrike", "5"}},
+     "150 DB", 3, -150, "150 DB", ""},
+    {"@CX negative typed", 5, "@CX 999", "  5 CR", {{"Overstrike", "-"}, {"Overstrike", "5"}, {"ToDecPos"}},
+     "  5 DB", 3, -5, "  5 DB", ""},
+    {"@(X negative", -5, "@(X 999", "( 5) DB", {{"Right"}, {"Right"}, {"Overstrike", "7"}},
+     "( 7) DB", 3, -7, "( 7) DB", ""},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Field, FieldFlow, ::testing::ValuesIn(kFieldFlows));
 
 INSTANTIATE_TEST_SUITE_P(Character, EditTable, ::testing::ValuesIn(kCharacterEdits));
 INSTANTIATE_TEST_SUITE_P(Number, EditTable, ::testing::ValuesIn(kNumberEdits));
