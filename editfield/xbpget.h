@@ -67,7 +67,9 @@ class XbpGet : public XbpSle {
 
   // ---- keys, caret and focus (xbpget_keys.cpp) ----
   // Every key while the field has the focus: the engine edits, the controller gets what the
-  // field does not handle, and the visible text is then made the engine's text.
+  // field does not handle, and the visible text is then made the engine's text. Ctrl+C,
+  // Ctrl+V and Ctrl+X are taken as Ctrl+Ins, Shift+Ins and Shift+Del, so the edit line's
+  // own clipboard keys never change the text behind the engine's back.
   Value keyboard(const Value& mp1, const Value& mp2 = {}) override;
   // Caret to the first editable position, scrolled into view; `clear` is kept.
   Value home();
@@ -99,9 +101,6 @@ class XbpGet : public XbpSle {
   Value CutMarked();
   Value PasteMarked();  // false (with a tone) when the clipboard holds no text
   Value DeleteMarked();  // false when nothing was marked
-  // Native editing shortcuts (Ctrl+V, Ctrl+X) go through the engine as Shift+Ins and
-  // Shift+Del do; the rest is the edit line's own handling.
-  bool nativeKey(int key) override;
 
   // ---- members, in declaration order ----
   Value Get;

@@ -176,6 +176,7 @@ Value XbpGet::keyboard(const Value& mp1, const Value& mp2) {
     }
     case kIns: Set(set::kInsert, Value(!insert)); break;
     case kCtrlIns:
+    case kCtrlC:  // the desktop's shortcuts name the same three commands
       resetMark = false;
       copyMarked();
       break;
@@ -185,13 +186,15 @@ Value XbpGet::keyboard(const Value& mp1, const Value& mp2) {
         break;
       }
       switch (nKey) {
-        case kShiftIns: PasteMarked(); break;
+        case kShiftIns:
+        case kCtrlV: PasteMarked(); break;
         case kBackspace: e->BackSpace(); break;
         case kDel:
           if (insert && m1 == m2) mark(m1, m1 + 1);
           DeleteMarked();
           break;
-        case kShiftDel: CutMarked(); break;
+        case kShiftDel:
+        case kCtrlX: CutMarked(); break;
         case kCtrlT: e->DelWordRight(); break;
         case kCtrlY: e->DelEnd(); break;
         case kCtrlBackspace: e->DelWordLeft(); break;
@@ -284,7 +287,9 @@ Value XbpGet::killInputFocus(const Value& mp1, const Value& mp2) {
       const bool keep = changed;
       Value b = e->buffer();
       if (b.isChar() && b.str().find(',') != std::string::npos) e->ToDecPos();
-      if (e->buffer().isChar()) SetEditBuffer(Value(trimmedRight(e->buffer().str())));
+      // The value as it is shown without the focus: the edited form of "@B" and "@Z"
+      // numbers keeps the template's positions, the shown one is justified or blank.
+      SetEditBuffer(Value(trimmedRight(e->untransform() ? formatted(value) : e->buffer().str())));
       changed = keep;
     }
     if (e->hasFocus()) e->killFocus();
@@ -330,20 +335,6 @@ Value XbpGet::lbUp(const Value& mp1, const Value& mp2) {
   if (m2 == m1 && !insertMode()) mark(m1, m1 + 1);
   XbpSle::lbUp(mp1, mp2);
   return Value();
-}
-
-bool XbpGet::nativeKey(int k) {
-  auto e = engine();
-  if (e && e->hasFocus()) {
-    if (k == key::kCtrlV || k == key::kCtrlX) {
-      if (!editable) return true;
-      if (k == key::kCtrlV) PasteMarked();
-      else CutMarked();
-      synchronise(true);
-      return true;
-    }
-  }
-  return XbpSle::nativeKey(k);
 }
 
 }  // namespace xb

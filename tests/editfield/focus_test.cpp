@@ -156,6 +156,43 @@ TEST_F(FocusTest, LeavingANumberRealignsACommaAndKeepsChanged) {
   EXPECT_EQ(var(0).var.num(), 5.2);
 }
 
+struct ShownCase {
+  const char* name;
+  double loaded;
+  const char* picture;
+  const char* keys;
+  const char* whileEntered;  // after the keys
+  const char* afterLeaving;
+  double written;
+};
+
+void PrintTo(const ShownCase& c, std::ostream* os) { *os << c.name; }
+
+class ShownFormTest : public FocusTest, public ::testing::WithParamInterface<ShownCase> {};
+
+// What the field shows is what the value will be: literals and the point stay in place
+// while the number is edited, and the shown form returns when the field is left.
+TEST_P(ShownFormTest, EnterTypeLeave) {
+  const ShownCase& c = GetParam();
+  auto n = field("n", Value(c.loaded), c.picture);
+  field("e", Value("next"));
+  startForm();
+  insertMode(false);
+  type(c.keys);
+  EXPECT_EQ(n->model().shownText(), c.whileEntered);
+  press(key::kTab);
+  EXPECT_EQ(n->text(), c.afterLeaving);
+  EXPECT_EQ(var(0).var.num(), c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, ShownFormTest,
+    ::testing::Values(ShownCase{"ZeroBlankTakesADecimal", 0, "@Z 999.99", ".5", "  0.50", "  0.50", 0.5},
+                      ShownCase{"ZeroBlankStaysBlank", 0, "@Z 999.99", "", "   .  ", "", 0},
+                      ShownCase{"LeftJustifiedWhenLeft", 0, "@B 9999.99", "7", "7   .  ", "7.00", 7},
+                      ShownCase{"PlainNumber", 12.5, "999.99", "3.25", "  3.25", "  3.25", 3.25}),
+    [](const ::testing::TestParamInfo<ShownCase>& i) { return std::string(i.param.name); });
+
 TEST_F(FocusTest, HooksThatRaiseOrOpenABoxDoNotCommitUnwantedValues) {
   auto a = field("a", Value("keep"), "XXXX");
   auto b = field("b", Value("next"));

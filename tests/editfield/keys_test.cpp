@@ -107,6 +107,11 @@ const std::vector<KeyCase> kCases = {
     {"PointMovesToTheDecimals", false, Value(12.5), "999.99", 2, 2, 3, {kRight, '.'}, " 12.50", " 12.50", 5, 6, 5, Value(12.5), false, ""},
     {"CommaMovesToTheDecimals", true, Value(12.5), "999.99", 2, 2, 2, {kRight, ','}, " 12.50", " 12.50", 5, 5, 5, Value(12.5), false, ""},
     {"FirstDigitClearsANumber", false, Value(12.5), "999.99", 1, 1, 2, {'7'}, "7  .", "7  .  ", 2, 3, 2, Value(7), true, ""},
+    // The edit line's own paste and cut shortcuts go through the engine as well
+    {"CtrlVPastesThroughTheEngine", true, kText, kPic, 2, 2, 2, {kCtrlV}, "AuvBCDEF", "AuvBCDEF", 4, 4, 4, Value("AuvBCDEF"), true, "", true, "uv"},
+    {"CtrlXCutsThroughTheEngine", true, kText, kPic, 4, 2, 4, {kCtrlX}, "ADEF    ", "ADEF    ", 2, 2, 2, Value("ADEF    "), true, ""},
+    {"CtrlCCopiesAndKeepsTheSelection", true, kText, kPic, 5, 2, 5, {kCtrlC}, "ABCDEF  ", "ABCDEF  ", 2, 5, 5, kText, false, ""},
+    {"CtrlVOnAReadOnlyFieldChangesNothing", true, kText, kPic, 2, 2, 2, {kCtrlV}, "ABCDEF  ", "ABCDEF  ", 2, 2, 2, kText, false, "key 22", false, "uv"},
     // Keys for the controller
     {"UnknownVirtualKeyGoesToTheController", false, kText, kPic, 3, 3, 4, {0x10000 + 0x7B}, "ABCDEF  ", "ABCDEF  ", 3, 4, 3, kText, false, "key 65659"},
     {"OddModifiersGoToTheController", true, kText, kPic, 3, 3, 3, {0x10000 + 0x41 + 0x40000 + 0x80000}, "ABCDEF  ", "ABCDEF  ", 3, 3, 3, kText, false, "key 852033"},
