@@ -6,6 +6,7 @@
 
 #include "backend/headless/headless.h"
 #include "backend/sdl/sdl_backend.h"
+#include "bench/painting_headless.h"
 #include "controller/get_controller.h"
 #include "editfield/display_parts.h"
 #include "render/scene.h"
@@ -90,17 +91,6 @@ BENCHMARK(BM_ControllerCreate)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmar
 // controller preValidate when they gain the focus and postValidate when they lose it, as
 // the edit field will. The key reaches the controller through its keyboard redirect.
 
-// The headless backend, with the invalidations also marked on a scene, so the repaint the
-// runtime asks for is really drawn (Cairo and Pango into the picture).
-class PaintingHeadless : public headless::HeadlessBackend {
- public:
-  render::WindowScene* scene = nullptr;
-  void invalidate(XbpWindow& w) override {
-    HeadlessBackend::invalidate(w);
-    if (scene) scene->invalidate(w);
-  }
-};
-
 struct TabForm {
   std::shared_ptr<XbpDialog> dlg;
   std::shared_ptr<test::ProtocolField> a, b;
@@ -132,21 +122,6 @@ struct TabForm {
   bool onField() const {
     auto f = focusHolder();
     return f == a || f == b;
-  }
-};
-
-struct PaintingBackend {
-  std::shared_ptr<PaintingHeadless> hb = std::make_shared<PaintingHeadless>();
-  PaintingBackend() {
-    setBackend(hb);
-    resetUiForTesting();
-    setUiDiagnosticHook([](const std::string&) {});
-    registerControllerClasses();
-  }
-  ~PaintingBackend() {
-    hb->scene = nullptr;
-    resetUiForTesting();
-    setBackend(nullptr);
   }
 };
 

@@ -1,0 +1,142 @@
+// One typed character through the whole path of an edit field with a picture: the event
+// taken, the field's Keyboard, the engine, the synchronisation and the repaint. The keys
+// alternate "1" and Backspace at the start of "99:99XXXXXXXXX", as the Qt comparator
+// types into its masked line edit, so the text never fills up.
+#include <benchmark/benchmark.h>
+
+#include <SDL2/SDL.h>
+
+#include "backend/sdl/sdl_backend.h"
+#include "bench/painting_headless.h"
+#include "ui/dialog.h"
+#include "core/settings.h"
+#include "ui/keys.h"
+
+namespace {
+
+using namespace xb;
+
+struct KeyForm {
+  std::shared_ptr<XbpDialog> dlg;
+  std::shared_ptr<XbpGet> field;
+  std::shared_ptr<XbpGetController> ctrl;
+  Value var = Value("00:00test     ");
+
+  KeyForm() {
+    dlg = newPart<XbpDialog>(AppDesktop(), Value(), pointValue(100, 100), pointValue(400, 450));
+    dlg->setTitle("Keys");
+    dlg->create();
+    field = newPart<XbpGet>(Value(dlg->drawingArea()), Value(), pointValue(10, 285), pointValue(100, 20));
+    field->dataLink = Value(makeBlock([this](Args a) { return a.size() ? (var = a[0]) : var; }));
+    field->setPicture(Value("99:99XXXXXXXXX"));
+    field->create();
+    field->setData(Args{});
+    ctrl = XbpGetController::make(Value(dlg));
+    ctrl->create();
+    ctrl->read(Value(), Value(false));
+    // Insert mode: "1" then Backspace changes the text every time ("10:00" and back).
+    Set(set::kInsert, Value(true));
+  }
+  ~KeyForm() {
+    if (!ctrl->oWindow.isNil()) ctrl->destroy();
+  }
+  bool ready() const { return focusHolder() == field && field->engineHasFocus(); }
+  int key(int64_t i) const { return i % 2 == 0 ? '1' : key::kBackspace; }
+};
+
+// Counted outside the timing: every key must have changed the engine's text.
+struct EditCount {
+  std::string last;
+  int64_t edits = 0;
+  void after(const KeyForm& f) {
+    std::string now = f.field->engine()->buffer().str();
+    edits += now != last;
+    last = std::move(now);
+  }
+};
+
+void BM_KeyHeadless(benchmark::State& state) {
+  PaintingBackend b;
+  KeyForm f;
+  render::WindowScene scene(f.dlg, true);
+  b.hb->scene = &scene;
+  b.hb->runUntilIdle();
+  scene.update();
+  if (!f.ready()) {
+    state.SkipWithError("the edit field did not get the focus");
+    return;
+  }
+  f.field->home();
+  EditCount count{f.field->engine()->buffer().str()};
+  int64_t i = 0, drawn = 0;
+  for (auto _ : state) {
+    b.hb->key(f.key(i++));
+    b.hb->runUntilIdle();
+    benchmark::DoNotOptimize(scene.update());
+    drawn += scene.partsDrawnLastUpdate();
+    state.PauseTiming();
+    count.after(f);
+    state.ResumeTiming();
+  }
+  if (count.edits != state.iterations()) state.SkipWithError("a key did not change the text");
+  if (drawn == 0) state.SkipWithError("the keys drew nothing");
+  state.counters["parts_drawn"] = benchmark::Counter(static_cast<double>(drawn), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_KeyHeadless)->Unit(benchmark::kMicrosecond);
+
+// To a real window: the key as SDL delivers it ("1" as text input, Backspace as a key),
+// translated by the backend, through the queue, the field and the engine; the SDL scene
+// redraws the field and the changed rectangle goes to the X server. Needs a display (run
+// under Xvfb); skipped without one.
+void BM_KeySdl(benchmark::State& state) {
+  static std::shared_ptr<xb::Backend> sdl;
+  static std::string why;
+  if (!sdl && why.empty()) {
+    sdl = makeSdlBackend(why);
+    if (!sdl && why.empty()) why = "no SDL backend";
+  }
+  if (!sdl) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  setBackend(sdl);
+  resetUiForTesting();
+  setUiDiagnosticHook([](const std::string&) {});
+  registerControllerClasses();
+  registerEditFieldClasses();
+  {
+    KeyForm f;
+    sdl->waitInput(0.05);
+    dispatchQueuedEvents();
+    sdl->waitInput(0);
+    if (!f.ready()) {
+      state.SkipWithError("the edit field did not get the focus");
+    } else {
+      f.field->home();
+      EditCount count{f.field->engine()->buffer().str()};
+      int64_t i = 0;
+      for (auto _ : state) {
+        SDL_Event e{};
+        if (f.key(i++) == '1') {
+          e.type = SDL_TEXTINPUT;
+          e.text.text[0] = '1';
+        } else {
+          e.type = SDL_KEYDOWN;
+          e.key.keysym.sym = SDLK_BACKSPACE;
+        }
+        SDL_PushEvent(&e);
+        sdl->waitInput(0);
+        dispatchQueuedEvents();
+        sdl->waitInput(0);
+        state.PauseTiming();
+        count.after(f);
+        state.ResumeTiming();
+      }
+      if (count.edits != state.iterations()) state.SkipWithError("a key did not change the text");
+    }
+  }
+  resetUiForTesting();
+}
+BENCHMARK(BM_KeySdl)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
