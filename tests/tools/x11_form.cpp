@@ -1,14 +1,15 @@
 // A small form under a form controller in a real SDL window, for the X11 test: three edit
-// fields (the protocol stand-in of tests/support: edit lines that ask the controller when
-// they gain and lose the focus) and a push button. The form is read non-modally and the
-// program runs its own event loop; once a key and everything it caused are handled, it
-// writes which part has the focus.
+// fields and a push button. The form is read non-modally and the program runs its own event
+// loop; once a key and everything it caused are handled, it writes which part has the
+// focus, and the focused field's text when it changed.
 //
 //   x11_form LOGFILE
 //
 // Log lines: "start focus NAME" (after the read), "key CODE focus NAME" (after each key),
-// "pre NAME" / "post NAME" (the controller asked a field), "activate" (the button),
-// "close", "exit". Names: a, b, c, button. Without a display it says why and exits with 77.
+// "text NAME 'TEXT'" (the focused field's text changed), "pre NAME" / "post NAME" (a
+// field's entry or exit check ran), "activate" (the button), "close", "exit". Names: a, b,
+// c, button. Field c refuses to be left while its text starts with "X". Without a display
+// it says why and exits with 77.
 #include <clocale>
 #include <cstdio>
 #include <memory>
@@ -17,7 +18,7 @@
 
 #include "backend/sdl/sdl_backend.h"
 #include "controller/get_controller.h"
-#include "tests/support/protocol_field.h"
+#include "editfield/xbpget.h"
 #include "ui/dialog.h"
 #include "ui/eventcodes.h"
 #include "ui/events.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
   }
   setBackend(std::shared_ptr<Backend>(std::move(b)));
   registerControllerClasses();
+  registerEditFieldClasses();
 
   auto dlg = newPart<XbpDialog>(AppDesktop(), Value(), pointValue(100, 300), pointValue(300, 220));
   dlg->setTitle("X11 Form");
@@ -59,15 +61,24 @@ int main(int argc, char** argv) {
   Value area(dlg->drawingArea());
   std::vector<std::string> asked;
   Value vars[3] = {Value("Anna"), Value("Berlin"), Value("12")};
-  std::vector<std::shared_ptr<test::ProtocolField>> fields;
+  std::vector<std::shared_ptr<XbpGet>> fields;
   for (int i = 0; i < 3; ++i) {
-    auto f = newPart<test::ProtocolField>(area, Value(), pointValue(10, 150 - 30 * i), pointValue(160, 22));
-    f->name = std::string(1, static_cast<char>('a' + i));
-    f->log = &asked;
-    f->tabStop = true;
+    auto f = newPart<XbpGet>(area, Value(), pointValue(10, 150 - 30 * i), pointValue(160, 22));
+    const std::string name(1, static_cast<char>('a' + i));
+    f->cargo = Value(name);
     Value& var = vars[i];
     f->dataLink = Value(makeBlock([&var](Args x) { return x.size() ? (var = x[0]) : var; }));
+    f->preBlock = Value(makeBlock([&asked, name](Args) -> Value {
+      asked.push_back("pre " + name);
+      return Value(true);
+    }));
+    f->postBlock = Value(makeBlock([&asked, name](Args a) -> Value {
+      asked.push_back("post " + name);
+      auto self = a[0].as<XbpGet>();
+      return Value(!(name == "c" && self && self->text().rfind('X', 0) == 0));
+    }));
     f->create();
+    f->setData(Args{});
     fields.push_back(f);
   }
   auto button = newPart<XbpPushButton>(area, Value(), pointValue(10, 20), pointValue(100, 28));
@@ -87,7 +98,7 @@ int main(int argc, char** argv) {
 
   auto focusName = [&]() -> std::string {
     auto f = focusHolder();
-    if (auto pf = std::dynamic_pointer_cast<test::ProtocolField>(f)) return pf->name;
+    if (auto g = std::dynamic_pointer_cast<XbpGet>(f)) return g->cargo.str();
     if (f == button) return "button";
     return f ? f->className() : "none";
   };
@@ -103,12 +114,26 @@ int main(int argc, char** argv) {
   flushAsked();
   log("start focus " + focusName());
 
+  std::string lastText, lastFocus = focusName();
+  auto focusText = [&]() -> std::string {
+    auto g = std::dynamic_pointer_cast<XbpGet>(focusHolder());
+    return g ? g->text() : std::string();
+  };
+  lastText = focusText();
   int pendingKey = 0;
   while (!done) {
-    if (pendingKey && NextAppEvent() == ev::kNone) {
-      flushAsked();
-      log("key " + std::to_string(pendingKey) + " focus " + focusName());
-      pendingKey = 0;
+    if (NextAppEvent() == ev::kNone) {
+      // After a key, or a menu command: the focused field's text when it changed.
+      if (pendingKey) {
+        flushAsked();
+        log("key " + std::to_string(pendingKey) + " focus " + focusName());
+        pendingKey = 0;
+      }
+      // Only edits: a focus move brings another field's text, which is no change.
+      std::string t = focusText(), now = focusName();
+      if (now == lastFocus && t != lastText) log("text " + now + " '" + t + "'");
+      lastText = t;
+      lastFocus = now;
     }
     Value mp1, mp2, target;
     const int code = AppEvent(mp1, mp2, target);

@@ -519,6 +519,63 @@ pre b
 key 13 focus b'
     check "form: the focus went a b c b button a b, each field asked when entered and left" \
       test "$(cat "$form_log")" = "$expected"
+
+    # The edit field in a real window: typing in overstrike mode, its context menu (a window
+    # of its own, worked by its mnemonic keys) and the system clipboard both ways.
+    xdotool type --delay 40 "Rom"
+    check "form: typing overwrites in the field" form_wait "text b 'Romlin'"
+    eval "$(xdotool getwindowgeometry --shell "$form_win")"
+    field_x=40 field_y=$((HEIGHT - 131))  # field b: 120..142 above the bottom edge
+    form_menu_shown() {
+      for _ in $(seq 400); do
+        xdotool search --onlyvisible --classname x11_form 2>/dev/null | grep -qvx "$form_win" && return 0
+        sleep 0.05
+      done
+      return 1
+    }
+    form_menu_gone() {
+      for _ in $(seq 400); do
+        xdotool search --onlyvisible --classname x11_form 2>/dev/null | grep -qvx "$form_win" || return 0
+        sleep 0.05
+      done
+      return 1
+    }
+    xdotool mousemove --window "$form_win" "$field_x" "$field_y" click 3
+    check "form: a right click on the focused field opens its menu" form_menu_shown
+    if [[ -n ${X11_SHOTS:-} ]]; then
+      # The menu as the user sees it, for docs/pictures.md.
+      menu_id=$(xdotool search --onlyvisible --classname x11_form 2>/dev/null | grep -vx "$form_win" | head -1)
+      menu_geo=$(xdotool getwindowgeometry --shell "$menu_id")
+      menu_bottom=$(($(sed -n 's/^Y=//p' <<<"$menu_geo") + $(sed -n 's/^HEIGHT=//p' <<<"$menu_geo")))
+      import -window root -crop "$((WIDTH + 20))x$((menu_bottom - Y + 20))+$((X - 10))+$((Y - 10))" \
+        "$X11_SHOTS/edit-field-menu.png" 2>/dev/null
+    fi
+    xdotool key m  # "Alles ~markieren"
+    check "form: the menu closes after its choice" form_menu_gone
+    xdotool mousemove --window "$form_win" "$field_x" "$field_y" click 3
+    form_menu_shown
+    xdotool key k  # "~Kopieren"
+    form_menu_gone
+    copied=""
+    for _ in $(seq 100); do
+      copied=$(timeout 5 xclip -selection clipboard -o 2>/dev/null)
+      [[ $copied == Romlin ]] && break
+      sleep 0.05
+    done
+    check "form: \"Kopieren\" put the field's text on the clipboard (got '$copied')" test "$copied" = Romlin
+    printf 'Paris' | timeout 5 xclip -selection clipboard -i 2>/dev/null
+    xdotool key shift+Insert
+    check "form: Shift+Ins pasted the clipboard over the selection" form_wait "text b 'Paris '"
+    # A field that may not be left keeps the focus: c refuses while its text starts with X.
+    xdotool key Tab
+    check "form: Tab to c" form_wait "key 9 focus c"
+    xdotool type "X"
+    check "form: typed into c" form_wait "text c 'X2'"
+    lines=$(wc -l <"$form_log")
+    xdotool key Tab
+    check "form: a refused Tab keeps the focus in c" form_wait "key 9 focus c"
+    check "form: c was asked once and not entered again" \
+      test "$(tail -n +$((lines + 1)) "$form_log")" = "$(printf 'post c\nkey 9 focus c')"
     xdotool key Escape
     check "form: Esc closes the dialog" form_wait "close"
     check "form: the program ended its loop" form_wait "exit"
