@@ -572,10 +572,16 @@ key 13 focus b'
     xdotool type "X"
     check "form: typed into c" form_wait "text c 'X2'"
     lines=$(wc -l <"$form_log")
+    form_since() {  # the log after line $lines is exactly $1, waiting at most 20 s
+      for _ in $(seq 400); do
+        [[ "$(tail -n +$((lines + 1)) "$form_log")" == "$1" ]] && return 0
+        sleep 0.05
+      done
+      return 1
+    }
     xdotool key Tab
-    check "form: a refused Tab keeps the focus in c" form_wait "key 9 focus c"
-    check "form: c was asked once and not entered again" \
-      test "$(tail -n +$((lines + 1)) "$form_log")" = "$(printf 'post c\nkey 9 focus c')"
+    check "form: a refused Tab keeps the focus in c, which was asked once and not entered again" \
+      form_since "$(printf 'post c\nkey 9 focus c')"
     xdotool key Escape
     check "form: Esc closes the dialog" form_wait "close"
     check "form: the program ended its loop" form_wait "exit"
