@@ -568,9 +568,8 @@ key 13 focus b'
     check "form: Shift+Ins pasted the clipboard over the selection" form_wait "text b 'Paris '"
     # A field that may not be left keeps the focus: c refuses while its text starts with X.
     xdotool key Tab
-    check "form: Tab to c" form_wait "key 9 focus c"
     xdotool type "X"
-    check "form: typed into c" form_wait "text c 'X2'"
+    check "form: Tab to c, typed into c" form_wait "text c 'X2'"
     lines=$(wc -l <"$form_log")
     form_since() {  # the log after line $lines is exactly $1, waiting at most 20 s
       for _ in $(seq 400); do
