@@ -502,21 +502,23 @@ bool postMouseInput(MouseAction action, MouseButton button, Point desktop) {
   Point local = target->toLocal(desktop);
   Value pos = pointValue(local.x, local.y);
   bool left = button == MouseButton::left, right = button == MouseButton::right;
+  // A left press activates and focuses as a desktop does; the second press of a double
+  // click too, because the program may have activated another window since the first.
+  if (left && !capture && (action == MouseAction::down || action == MouseAction::dblClick)) {
+    auto top = target->topLevel();
+    auto f = target->focusTargetOnClick();
+    if (f) {
+      if (top && top != AppDesktop()) makeActive(top);
+      SetAppFocus(Value(f));
+    } else if (top && top != AppDesktop()) {
+      // A click on a part that takes no focus activates its window, and the focus follows
+      // into that window unless it is there already: keys go to the active window.
+      makeActive(top);
+      focusBackInto(top, true);
+    }
+  }
   switch (action) {
     case MouseAction::down:
-      if (left && !capture) {
-        auto top = target->topLevel();
-        auto f = target->focusTargetOnClick();
-        if (f) {
-          if (top && top != AppDesktop()) makeActive(top);
-          SetAppFocus(Value(f));
-        } else if (top && top != AppDesktop()) {
-          // A click on a part that takes no focus activates its window, and the focus follows
-          // into that window unless it is there already: keys go to the active window.
-          makeActive(top);
-          focusBackInto(top, true);
-        }
-      }
       ui().mouseOwner = target;
       push(left ? ev::kLbDown : right ? ev::kRbDown : ev::kMbDown, pos, Value(), target);
       break;

@@ -1,6 +1,7 @@
-// A small real-window program for the X11 test: edit lines, a push button and a list box
-// in a dialog, shown by the SDL backend. Everything it receives is written to a log, one
-// line per event, so a test driving it with real X input can check what arrived.
+// A small real-window program for the X11 test: edit lines, a push button, a list box, a
+// combo box and a static text in a dialog, shown by the SDL backend. Everything it receives
+// is written to a log, one line per event, so a test driving it with real X input can check
+// what arrived.
 //
 //   x11_probe LOGFILE PICTUREFILE
 //
@@ -11,8 +12,14 @@
 // "mark START END" (the marking after a click on the mark line), "end NAME first F x X of
 // W" (End in the short or long line), "picture" (F9 wrote the window's own picture),
 // "clipboard NIL|'TEXT'" and "clipboard after empty ..." (F8 read the clipboard, put "" on
-// it and read again), "focus" (the dialog became the active window), "close", "exit".
+// it and read again), "press right|middle sle" (a right or middle press reached the edit
+// line), "combo list open|closed" (the combo box's list opened or closed), "focus" and
+// "focus lost" (the dialog became or stopped being the active window), "second" (F6 opened
+// the second dialog, titled "Second", with no part in it; once open, F6 brings it forward),
+// "focus second" and "focus second lost", "busy done" (F7 kept the program busy for 0.4 s),
+// "close", "exit".
 // Without a display it says why and exits with 77.
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <memory>
@@ -89,7 +96,7 @@ int main(int argc, char** argv) {
   }
   setBackend(std::shared_ptr<Backend>(std::move(b)));
 
-  auto dlg = newPart<XbpDialog>(AppDesktop(), Value(), pointValue(100, 300), pointValue(420, 320));
+  auto dlg = newPart<XbpDialog>(AppDesktop(), Value(), pointValue(100, 300), pointValue(640, 320));
   dlg->setTitle("X11 Probe");
   dlg->create();
   Value area(dlg->drawingArea());
@@ -115,6 +122,16 @@ int main(int argc, char** argv) {
   for (const char* item : {"Eins\t1", "Zwei\t2", "Drei\t3", "Vier\t4"}) list->addItem(Value(cp(item)));
   for (int i = 5; i <= 30; ++i) list->addItem(Value("Zeile\t" + std::to_string(i)));
   list->setTabStops(arrayValue({Value(6)}));
+  // Right of the list: a combo box (its edit line on top, its list opening below it), a
+  // static text, and background.
+  auto combo = newPart<XbpComboBox>(area, Value(), pointValue(420, 140), pointValue(200, 120));
+  combo->create();
+  for (const char* item : {"Montag", "Dienstag", "Mittwoch"})
+    combo->listBox()->addItem(Value(item));
+  auto label = newPart<XbpStatic>(area, Value(), pointValue(420, 60), pointValue(200, 22));
+  label->setCaption(Value("Nur Text"));
+  label->create();
+  std::shared_ptr<XbpDialog> second;
 
   bool done = false;
   auto keys = [&](const char* name) {
@@ -122,6 +139,34 @@ int main(int argc, char** argv) {
       int code = static_cast<int>(a[0].num());
       log("key " + std::to_string(code) + " " + name);
       log("text " + cpToUtf8(sle->text()));
+      if (code == key::kF(7)) {
+        // A slow handler: what the user does meanwhile waits at the X server and arrives
+        // at once.
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        log("busy done");
+      }
+      if (code == key::kF(6) && second) second->toFront();
+      if (code == key::kF(6) && !second) {
+        second =
+            newPart<XbpDialog>(AppDesktop(), Value(), pointValue(100, 20), pointValue(300, 200));
+        second->setTitle("Second");
+        second->setSlot(Slot::keyboard, Value(makeBlock([](Args k) -> Value {
+          log("key " + std::to_string(static_cast<int>(k[0].num())) + " second");
+          return Value();
+        })));
+        second->setSlot(Slot::setDisplayFocus, Value(makeBlock([](Args) -> Value {
+          log("focus second");
+          return Value();
+        })));
+        second->setSlot(Slot::killDisplayFocus, Value(makeBlock([](Args) -> Value {
+          log("focus second lost");
+          return Value();
+        })));
+        second->create();
+        log("second");
+      }
       if (code == key::kF(9)) {
         if (writeWindowPicture(dlg, picture)) log("picture");
       }
@@ -145,6 +190,15 @@ int main(int argc, char** argv) {
   markLine->setSlot(Slot::keyboard, keys("mark"));
   shortLine->setSlot(Slot::keyboard, keys("short"));
   longLine->setSlot(Slot::keyboard, keys("long"));
+  combo->setSlot(Slot::keyboard, keys("combo"));
+  sle->setSlot(Slot::rbDown, Value(makeBlock([](Args) -> Value {
+    log("press right sle");
+    return Value();
+  })));
+  sle->setSlot(Slot::mbDown, Value(makeBlock([](Args) -> Value {
+    log("press middle sle");
+    return Value();
+  })));
   // The button opens a modal message box (its own window) and logs when it is answered.
   button->setSlot(Slot::activate, Value(makeBlock([](Args) -> Value {
     log("activate");
@@ -181,6 +235,10 @@ int main(int argc, char** argv) {
     log("focus");
     return Value();
   })));
+  dlg->setSlot(Slot::killDisplayFocus, Value(makeBlock([](Args) -> Value {
+    log("focus lost");
+    return Value();
+  })));
   dlg->setSlot(Slot::close, Value(makeBlock([&](Args) -> Value {
     log("close");
     done = true;
@@ -188,13 +246,19 @@ int main(int argc, char** argv) {
   })));
   SetAppFocus(Value(sle));
 
+  bool comboOpen = false;
   while (!done) {
     Value mp1, mp2, target;
     int code = AppEvent(mp1, mp2, target);
     if (auto w = windowOf(target)) w->handleEvent(code, mp1, mp2);
+    if (combo->isDropped() != comboOpen) {
+      comboOpen = combo->isDropped();
+      log(comboOpen ? "combo list open" : "combo list closed");
+    }
   }
   log("exit");
   menu->destroy();
+  if (second) second->destroy();
   dlg->destroy();
   setBackend(nullptr);
   std::fclose(gLog);

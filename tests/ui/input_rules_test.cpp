@@ -165,6 +165,48 @@ TEST_F(OpenPartsTest, KeysGoToTheFocusOfTheWindowThatAClickMadeActive) {
   EXPECT_EQ(field->text(), "y");
 }
 
+// The program opens a dialog between the two presses of a double click in the first one
+// (SDL counts a press at the same spot within the double-click time as the second press,
+// whatever happened in between): that press activates and focuses as a single press does.
+TEST_F(OpenPartsTest, TheSecondPressOfADoubleClickActivatesItsWindow) {
+  struct Case {
+    const char* where;
+    std::function<WindowRef()> part;
+  };
+  const Case cases[] = {
+      {"a static text", [this] { return label; }},
+      {"the edit line", [this] { return field; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    SetAppFocus(Value(field));
+    hb->activate(dlg);
+    hb->runUntilIdle();
+    hb->click(c.part(), 5, 5);
+    hb->runUntilIdle();
+    // The program's new dialog becomes active and focuses its own edit line.
+    auto other = newPart<XbpDialog>(AppDesktop(), Value(), pointValue(500, 100), pointValue(200, 120));
+    other->create();
+    auto otherField =
+        newPart<XbpSle>(Value(other->drawingArea()), Value(), pointValue(10, 10), pointValue(100, 20));
+    otherField->create();
+    SetAppFocus(Value(otherField));
+    hb->runUntilIdle();
+    ASSERT_EQ(activeWindow(), other);
+    Rect r = c.part()->absoluteRect();
+    Point at{r.x + 5, r.y + 5};
+    hb->step([at] { postMouseInput(MouseAction::dblClick, MouseButton::left, at); });
+    hb->step([at] { postMouseInput(MouseAction::up, MouseButton::left, at); });
+    hb->type("d");
+    hb->runUntilIdle();
+    EXPECT_EQ(activeWindow(), dlg);
+    EXPECT_EQ(focusHolder(), field);
+    EXPECT_EQ(otherField->text(), "") << "no key goes into the window that is no longer active";
+    other->destroy();
+    field->setData({Value("")});
+  }
+}
+
 // A popup menu opened from the edit line; what reaches the edit line is logged.
 class OpenMenuTest : public OpenPartsTest {
  protected:

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Real windows under Xvfb: starts its own X server on a free display, runs x11_probe (an
-# edit line, a push button and a list box shown by the SDL backend), drives it with real X
-# input from xdotool and the system clipboard through xclip, and checks what the program
-# received, that the X screenshot of its window is exactly its own picture, and that the
-# clipboard works both ways. Exits 77 (skipped) only when Xvfb is not installed.
+# Real windows under Xvfb: starts its own X server on a free display, runs x11_probe (edit
+# lines, a push button, a list box, a combo box and a static text shown by the SDL backend,
+# a popup menu and a second dialog), drives it with real X input from xdotool and the
+# system clipboard through xclip, and checks what the program received, that the X
+# screenshot of its window is exactly its own picture, and that the clipboard works both
+# ways. Exits 77 (skipped) only when Xvfb is not installed.
 #
 #   x11_test.sh PATH/TO/x11_probe PATH/TO/x11_close PATH/TO/x11_vanishing_requestor PATH/TO/x11_keymap [PATH/TO/x11_form]
 set -uo pipefail
@@ -209,7 +210,7 @@ for _ in $(seq 200); do
 done
 check "X screenshot matches the program's picture ($diff_pixels pixels differ)" test "$diff_pixels" = "0"
 
-# Mouse. The window shows the drawing area (412 x 288); the list box's lower-left corner
+# Mouse. The window shows the drawing area (632 x 288); the list box's lower-left corner
 # is at (240, 20), it is 160 x 240 with items 16 high; the button is at (10, 200), 120 x 28.
 xdotool mousemove --window "$win" 280 54 click --repeat 2 --delay 80 1
 check "a double click on item 2 selects it" wait_for "selected 2"
@@ -343,6 +344,117 @@ menu_shown() {
 check "the popup menu opens again" menu_shown
 xdotool key Escape
 check "Esc leaves the menu without a choice" wait_for "menu 0"
+
+# A right or middle press outside the open menu (here on the edit line) leaves it too. As
+# on common desktops that press is consumed: the edit line sees only the next press.
+count() { grep -c "^$1" "$work/probe.log"; }
+menu_hidden() {
+  for _ in $(seq 400); do
+    xdotool search --onlyvisible --classname x11_probe 2>/dev/null | grep -vx "$win" | grep -qvx "${box:-none}" || return 0
+    sleep 0.05
+  done
+  return 1
+}
+for press in "3 right" "2 middle"; do
+  read -r button name <<<"$press"
+  left=$(count "menu 0")
+  xdotool mousemove --window "$win" 300 150 click 3
+  check "the popup menu opens for a $name press outside it" menu_shown
+  xdotool mousemove --window "$win" 30 37 click "$button"
+  check "a $name press outside the menu leaves it without a choice" wait_for_count "menu 0" $((left + 1))
+  check "the menu window is gone after the $name press" menu_hidden
+  xdotool click "$button"
+  check "the next $name press reaches the edit line" wait_for_count "press $name sle" 1
+  check "the $name press that left the menu did not ($(count "press $name sle") presses)" \
+    test "$(count "press $name sle")" = 1
+done
+
+# The combo box (drawing area (420, 140), 200 x 120: its edit line on top, the list below
+# it) and a static text (420, 60), 200 x 22. A left press on a part that takes no focus
+# (the static text, the dialog's background) closes the open list, and the focus stays in
+# the combo box.
+xdotool mousemove --window "$win" 450 39 click 1
+xdotool key F4
+check "F4 opens the combo box's list" wait_for_count "combo list open" 1
+xdotool mousemove --window "$win" 450 217 click 1
+check "a click on the static text closes the list" wait_for_count "combo list closed" 1
+xdotool key F4
+check "F4 opens the list again" wait_for_count "combo list open" 2
+xdotool mousemove --window "$win" 600 250 click 1
+check "a click on the dialog's background closes the list" wait_for_count "combo list closed" 2
+xdotool key q
+check "the focus stayed in the combo box" wait_for "key 113 combo"
+
+# A second dialog (F6 opens it, below the first, no part in it). Once the first is active
+# again and the edit line has the focus, a click on the second's background makes it the
+# active window, and the keys go to it, not to the edit line of the first; a click on the
+# first's background brings the keys back to its edit line.
+xdotool key F6
+check "F6 opened the second dialog" wait_for "second"
+second_win=""
+for _ in $(seq 400); do
+  # xdotool's search by name does not find SDL's windows; their names read back.
+  for w in $(xdotool search --classname x11_probe 2>/dev/null); do
+    [[ $(xdotool getwindowname "$w" 2>/dev/null) == Second ]] && second_win=$w
+  done
+  [[ -n $second_win ]] && break
+  sleep 0.05
+done
+check "the second dialog has a window" test -n "$second_win"
+focus_count() { grep -cx "$1" "$work/probe.log"; }
+wait_for_exact() {  # wait_for_exact LINE N: the line logged at least N times
+  for _ in $(seq 400); do
+    (($(focus_count "$1") >= $2)) && return 0
+    sleep 0.05
+  done
+  return 1
+}
+if [[ -n $second_win ]]; then
+  # The program's new dialog became the active window; a click on the first's background
+  # makes that active again.
+  check "the new second dialog is active" wait_for_exact "focus second" 1
+  active=$(focus_count focus)
+  xdotool mousemove --window "$win" 600 250 click 1
+  check "a click on the first dialog's background activates it" wait_for_exact focus $((active + 1))
+  # Two presses at one spot within the double-click time are a double click, even when the
+  # program activated another window in between (F6, once open, brings the second dialog
+  # forward): the second press activates the first dialog as a single one does. F7 keeps
+  # the program busy meanwhile, so all of it arrives at once: the program must still take
+  # one input after the other, the second press after F6 was handled.
+  last_active() {  # the dialog whose activation was logged last: focus or focus second
+    grep -x 'focus\|focus second' "$work/probe.log" | tail -1
+  }
+  first_active_again() {
+    for _ in $(seq 400); do
+      [[ $(last_active) == focus ]] && return 0
+      sleep 0.05
+    done
+    return 1
+  }
+  activated=$(focus_count "focus second")
+  busy=$(focus_count "busy done")
+  xdotool key F7 mousemove --window "$win" 600 250 click 1 key F6 click 1
+  check "the program was busy while the input came" wait_for_exact "busy done" $((busy + 1))
+  check "F6 activated the second dialog between the presses" wait_for_exact "focus second" $((activated + 1))
+  check "the second press of the double click activates the first again" first_active_again
+  xdotool mousemove --window "$win" 30 37 click 1
+  xdotool key k
+  check "k reaches the edit line" wait_for_exact "key 107 sle" 1
+  lost=$(focus_count "focus lost")
+  activated=$(focus_count "focus second")
+  xdotool mousemove --window "$second_win" 150 80 click 1
+  check "a click on the second dialog's background activates it" wait_for_exact "focus second" $((activated + 1))
+  check "and the first is no longer active" wait_for_exact "focus lost" $((lost + 1))
+  xdotool key k
+  check "k now goes to the second dialog" wait_for "key 107 second"
+  check "and not to the first's edit line ($(focus_count "key 107 sle") times)" test "$(focus_count "key 107 sle")" = 1
+  active=$(focus_count focus)
+  xdotool mousemove --window "$win" 600 250 click 1
+  check "a click on the first dialog's background activates it again" wait_for_exact focus $((active + 1))
+  xdotool key k
+  check "k reaches the first's edit line again" wait_for_exact "key 107 sle" 2
+  check "and not the second dialog" test "$(focus_count "key 107 second")" = 1
+fi
 
 # Alt+F4 (a key: there is no window manager) is a key first: the focus part's keyboard
 # callback gets 327795; as it does not take the key, the dialog gets its close event, once.

@@ -61,10 +61,13 @@ class SdlBackend : public Backend {
       int got = waitMs < 0    ? SDL_WaitEvent(&e)
                 : waitMs == 0 ? SDL_PollEvent(&e)  // a zero timeout still takes what is there
                               : SDL_WaitEventTimeout(&e, waitMs);
+      // One input at a time, as the headless backend: the next press or key is translated
+      // (its part, activation, focus) only after the events of this one were handled, so
+      // keys typed ahead of a focus change go where the focus went.
       if (got) {
-        bool posted = handle(e);
-        while (SDL_PollEvent(&e)) posted = handle(e) || posted;
-        if (posted) return Input::got;
+        if (handle(e)) return Input::got;
+        while (SDL_PollEvent(&e))
+          if (handle(e)) return Input::got;
       }
       if (waitMs >= 0 && static_cast<double>(SDL_GetTicks64() - start) >= timeoutSeconds * 1000)
         return Input::timeout;
