@@ -38,6 +38,13 @@ bool isNumberText(std::string_view s) {
   return digits;
 }
 
+// Version byte, then a header length and record length that fit the file.
+bool looksLikeDbf(const std::string& d) {
+  if (d.size() < 33 || !std::strchr("\x03\x30\x83\x8b\xf5", d[0])) return false;
+  auto u16 = [&](size_t at) { return static_cast<size_t>(static_cast<unsigned char>(d[at])) | static_cast<size_t>(static_cast<unsigned char>(d[at + 1])) << 8; };
+  return u16(8) >= 33 && u16(8) <= d.size() && u16(10) >= 1;
+}
+
 struct Cell {
   std::string text;
   bool quoted = false;
@@ -62,6 +69,11 @@ class TextTable : public Table {
     std::stringstream ss;
     ss << in.rdbuf();
     std::string data = ss.str();
+    // Text tables hold no NUL bytes; a DBF table (its header has them) or another binary
+    // file would otherwise be read as one odd column.
+    if (data.find('\0') != std::string::npos)
+      fail(gen::kCorruption, std::string("Not a text table (binary data") +
+                                 (looksLikeDbf(data) ? ", a DBF table: open it with DBFDBE" : "") + "): " + path_);
     std::vector<std::string> lines;
     size_t pos = 0;
     while (pos < data.size()) {
