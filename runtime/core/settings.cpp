@@ -76,7 +76,7 @@ Value Set(int n) {
   return values()[static_cast<size_t>(n)];
 }
 
-Value Set(int n, const Value& value, bool additive) {
+Value Set(int n, const Value& value, std::optional<bool> additive) {
   const Entry* e = entry(n);
   if (!e) return unknownSetting(n);
   Value& slot = values()[static_cast<size_t>(n)];

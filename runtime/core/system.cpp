@@ -3,6 +3,7 @@
 #include <sys/utsname.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <map>
 
 #include "core/error.h"
@@ -85,6 +86,15 @@ int osCodeOfErrno(int err) {
     case ENAMETOOLONG: return 206;
   }
   return 31;
+}
+
+int osCodeOfPathErrno(int err, const std::string& path) {
+  if (err == ENOENT) {
+    std::error_code ec;
+    auto dir = std::filesystem::absolute(path, ec).parent_path();
+    if (!ec && !std::filesystem::is_directory(dir, ec)) return oscode::kPathNotFound;
+  }
+  return osCodeOfErrno(err);
 }
 
 std::string DosErrorMessage(int osCode) {

@@ -30,6 +30,8 @@ std::string OS();
 // Text of an operating-system error code (Windows numbering, errno mapped by osCodeOfErrno).
 std::string DosErrorMessage(int osCode);
 int osCodeOfErrno(int err);
+// The same for a failure to open `path`: ENOENT whose directory is missing is path not found (3).
+int osCodeOfPathErrno(int err, const std::string& path);
 
 // Named application variables (visible by name to every routine).
 bool MemVarExists(std::string_view name);

@@ -32,7 +32,7 @@ TEST(ErrorBlockTest, RetryRepeatsTheFailedOperation) {
   Set(set::kAltFile, file.string());
   ASSERT_EQ(errors.errors.size(), 1u);
   EXPECT_EQ(errors.last().genCode, gen::kCreate);
-  EXPECT_EQ(errors.last().osCode, oscode::kFileNotFound);
+  EXPECT_EQ(errors.last().osCode, oscode::kPathNotFound);  // the directory is missing
   EXPECT_EQ(errors.last().fileName, file.string());
   EXPECT_EQ(errors.last().tries, 1);
   EXPECT_EQ(Set(set::kAltFile).str(), file.string());
