@@ -134,6 +134,11 @@ class TextTable : public Table {
     if (opts_.durable && fd_ >= 0) fdatasync(fd_);
   }
 
+  uint32_t discardPending() override {
+    records_.resize(written_);
+    return static_cast<uint32_t>(records_.size());
+  }
+
   void close() override {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;

@@ -910,10 +910,16 @@ void DbCommitAll() {
 
 void DBRROLLBACK() {
   WorkArea* a = curArea;
-  if (!a || !a->dirty) return;
-  a->buf = a->orig;
-  a->rec = a->buf.data();
-  a->dirty = false;
+  if (!a) return;
+  if (a->dirty) {
+    a->buf = a->orig;
+    a->rec = a->buf.data();
+    a->dirty = false;
+  }
+  // A text table keeps appended lines until a commit writes them; left there, the close
+  // after a failed commit failed the same way and the area could never be closed.
+  const uint32_t left = a->table->discardPending();
+  if (a->recno > left && !a->eof) load(*a, left + 1, false);
 }
 
 bool DbRLock(uint32_t recno) {
