@@ -1,5 +1,6 @@
 #include "core/error.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -42,6 +43,7 @@ ErrorRef makeError(int genCode, std::string description, std::string operation,
 namespace {
 
 struct ErrorState {
+  std::vector<RaiseObserver> observers;
   Value block;
   bool blockSet = false;
   int errorLevel = 0;
@@ -84,7 +86,13 @@ Value ErrorBlock(const Value& newBlock) {
   return old;
 }
 
+void addRaiseObserver(RaiseObserver fn) {
+  auto& o = state().observers;
+  if (std::find(o.begin(), o.end(), fn) == o.end()) o.push_back(fn);
+}
+
 Value raiseError(const ErrorRef& e) {
+  for (RaiseObserver fn : state().observers) fn(e);
   Value block = ErrorBlock();
   if (!block.isBlock()) {
     // An error block that is not a block cannot answer; report and end.

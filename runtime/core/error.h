@@ -47,6 +47,11 @@ Value ErrorBlock(const Value& newBlock);
 // Hands the error to the error block and returns its answer as it is.
 Value raiseError(const ErrorRef& e);
 
+// Called with every error before the error block gets it (the database layer forgets its
+// session error when another error is raised). Adding the same function twice adds it once.
+using RaiseObserver = void (*)(const ErrorRef& e);
+void addRaiseObserver(RaiseObserver fn);
+
 // The full protocol of a failing operation: raise the error; answer true retries (the
 // retry function returns a value when it now succeeds, nullopt when it failed again, which
 // raises once more with `tries` counted), false takes the default, anything else

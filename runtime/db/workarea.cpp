@@ -86,6 +86,11 @@ ErrorRef toError(const DbFailure& f, const char* op) {
   auto& s = defaultSession();
   s.lastError = f.genCode;
   s.lastMessage = f.description;
+  s.recordedBy = e;
+  addRaiseObserver([](const ErrorRef& raised) {
+    Session& session = defaultSession();
+    if (session.recordedBy.lock() != raised) session.clear();
+  });
   return e;
 }
 

@@ -1,5 +1,6 @@
 // Engines and sessions.
 #include "core/object.h"
+#include "core/ops.h"
 #include "db_fixture.h"
 
 namespace xb::test {
@@ -135,6 +136,25 @@ TEST_F(DbEngineTest, SessionsRecordTheLastErrorOfTheLayer) {
   EXPECT_TRUE(DbUseArea(true, "", file, "", true));
   EXPECT_EQ(Send(current, "getLastError").num(), 0);
   EXPECT_EQ(Send(current, "getLastMessage").str(), "");
+}
+
+// The handler reads the session for every error. A database error it settled must not
+// come back with the next error that has nothing to do with the database.
+TEST_F(DbEngineTest, AnIgnoredDatabaseErrorIsNotSeenByALaterOtherError) {
+  Value session = DbSession();
+  std::vector<std::pair<int, int>> seen;  // genCode, the session's last error meanwhile
+  answer = [&](const ErrorRef& e) {
+    seen.emplace_back(e->genCode, static_cast<int>(Send(session, "getLastError").num()));
+    return Value(e->genCode == gen::kNumError ? Value(0) : Value(false));
+  };
+  EXPECT_FALSE(DbUseArea(true, "", path("missing.dbf"), "", true));  // answered: ignore
+  EXPECT_EQ(Send(session, "getLastError").num(), gen::kNoFile);      // still there after it
+  EXPECT_EQ(Divide(1, 0).num(), 0);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], std::make_pair(gen::kNoFile, gen::kNoFile));
+  EXPECT_EQ(seen[1], std::make_pair(gen::kNumError, 0));
+  EXPECT_EQ(Send(session, "getLastError").num(), 0);
+  EXPECT_EQ(Send(session, "getLastMessage").str(), "");
 }
 
 }  // namespace
