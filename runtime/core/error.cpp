@@ -36,8 +36,25 @@ ErrorRef makeError(int genCode, std::string description, std::string operation,
   e->genCode = genCode;
   e->description = std::move(description);
   e->operation = std::move(operation);
+  e->subCode = subCodeFor(subSystem, genCode);
+  e->severity = severityFor(genCode);
   e->subSystem = std::move(subSystem);
   return e;
+}
+
+int subCodeFor(std::string_view subSystem, int genCode) {
+  if (subSystem == "BASE") return 1000 + genCode;
+  if (subSystem == "TERM") return 2000 + genCode;
+  if (subSystem == "XBP") return 6000 + genCode;
+  if (subSystem.size() > 3 && subSystem.substr(subSystem.size() - 3) == "DBE") return genCode;
+  if (subSystem == "DBFNTX") return genCode;
+  return 0;
+}
+
+int severityFor(int genCode) {
+  if (genCode == gen::kLock) return kWarning;
+  if (genCode == gen::kCorruption) return kCatastrophic;
+  return kError;
 }
 
 namespace {
@@ -55,7 +72,7 @@ ErrorState& state() {
 }
 
 std::string describe(const ErrorObject& e) {
-  std::string t = "Error " + e.subSystem + "/" + std::to_string(e.genCode);
+  std::string t = "Error " + e.subSystem.value_or("????") + "/" + std::to_string(e.genCode);
   if (!e.description.empty()) t += "  " + e.description;
   if (!e.operation.empty()) t += ": " + e.operation;
   if (!e.fileName.empty()) t += " (" + e.fileName + ")";

@@ -66,6 +66,7 @@ Value badSettingValue(int n, const Value& v, const std::string& what) {
   auto e = makeError(gen::kArgument, "Setting " + std::to_string(n) + " needs " + what, "SET");
   e->args = arrayValue({Value(n), v});
   e->canDefault = true;
+  e->severity = kWarning;  // the setting keeps its value
   return settleError(e, {}, {});
 }
 

@@ -64,7 +64,7 @@ class TextTable : public Table {
     std::ifstream in(path_, std::ios::binary);
     if (!in) {
       int err = errno;
-      fail(err == ENOENT ? gen::kNoFile : gen::kOpen, "Text table cannot be opened: " + path_, osCodeOfErrno(err), true);
+      fail(err == ENOENT ? gen::kNoFile : gen::kOpen, "Text table cannot be opened: " + path_, osCodeOfPathErrno(err, path_), true);
     }
     std::stringstream ss;
     ss << in.rdbuf();
@@ -152,7 +152,7 @@ class TextTable : public Table {
     for (auto& f : fields) s << f.name << ',' << f.type << ',' << f.len << ',' << f.dec << "\r\n";
     s.close();
     std::ofstream d(path, std::ios::binary | std::ios::trunc);
-    if (!s || !d) throw DbFailure{gen::kCreate, osCodeOfErrno(errno), "Text table cannot be created: " + path, path, eng, true};
+    if (!s || !d) throw DbFailure{gen::kCreate, osCodeOfPathErrno(errno, path), "Text table cannot be created: " + path, path, eng, true};
   }
 
  private:
