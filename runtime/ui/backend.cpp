@@ -2,6 +2,9 @@
 
 #include <chrono>
 
+#include "core/error.h"
+#include "core/output.h"
+
 namespace xb {
 
 double TextMetrics::textWidth(const XbpWindow&, std::string_view cp850) const {
@@ -28,8 +31,13 @@ class QuietBackend : public Backend {
   }
   void clearClipboard() override { clip_.reset(); }
   void tone(double, double) override {}
+  // Nobody can answer: the safe answer, and the run fails (exit code 1) with a line saying
+  // why, so an unattended run neither loops nor passes.
   std::optional<int> answerMessageBox(const MessageBoxInfo& info) override {
-    return info.escapeResult >= 0 ? info.escapeResult : (info.results.empty() ? 0 : info.results[0]);
+    OutErr("Message box '" + info.text + "' was shown, but nobody could answer it (no window system); it took " +
+           std::to_string(info.safeResult) + "\r\n");
+    if (ErrorLevel() == 0) ErrorLevel(1);
+    return info.safeResult;
   }
   double now() override {
     using namespace std::chrono;
