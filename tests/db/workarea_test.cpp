@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "core/text.h"
+#include "core/callstack.h"
 #include "db_fixture.h"
 
 namespace xb::test {
@@ -154,6 +155,33 @@ TEST_F(DbWorkAreaTest, IsFieldVarKnowsTheFieldsOfTheCurrentArea) {
   EXPECT_FALSE(IsFieldVar("NAME"));
   EXPECT_FALSE(IsFieldVar("FIELD->NAME"));
   EXPECT_TRUE(errors.empty());
+}
+
+// An error inside the inline FieldGetInto, in the middle of a scan: the handler's call
+// stack must start at the routine with the loop, not skip it because the failing call's
+// code came from a runtime header.
+TEST_F(DbWorkAreaTest, ProcNameFromInsideALoopOverFieldGetInto) {
+  std::string file = makeCustomers();
+  fill(file, {{"A", 1}, {"B", 2}, {"C", 3}});
+  ASSERT_TRUE(DbUseArea(true, "", file, "", true));
+  std::vector<std::pair<std::string, int>> stack;
+  Value previousBlock = ErrorBlock(Value(makeBlock([&](Args) {
+    for (int level = 0; level < 2; ++level) stack.emplace_back(ProcName(level), ProcLine(level));
+    return Value(false);
+  })));
+  Value out;
+  int failedAt = 0, lineOfCall = 0;
+  for (DbGoTop(); !Eof(); DbSkip()) {
+    const int pos = RecNo() == 2 ? 9 : 1;  // no field 9: the second record fails
+    lineOfCall = __LINE__ + 1;
+    if (!FieldGetInto(pos, out)) failedAt = static_cast<int>(RecNo());
+  }
+  ErrorBlock(previousBlock);
+  EXPECT_EQ(failedAt, 2);
+  ASSERT_EQ(stack.size(), 2u);
+  EXPECT_EQ(stack[0].first, "(b)test:DbWorkAreaTest_ProcNameFromInsideALoopOverFieldGetInto_Test:TestBody");
+  EXPECT_EQ(stack[1].first, "test:DbWorkAreaTest_ProcNameFromInsideALoopOverFieldGetInto_Test:TestBody");
+  EXPECT_EQ(stack[1].second, lineOfCall);
 }
 
 TEST_F(DbWorkAreaTest, DataLinkBlocksReadAndWriteTheCurrentRecord) {
