@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "core/error.h"
 #include "core/format.h"
@@ -32,6 +34,7 @@ struct OutFile {
 };
 
 struct OutputState {
+  int row = 0, col = 0;
   ConsoleSink console = nullptr;
   ConsoleSink error = nullptr;
   OutFile alternate, extra, printer;
@@ -108,8 +111,22 @@ void writeOrRaise(const std::function<int()>& attempt, bool& reporting, const st
 }
 
 // Console gets the text as it is; files get CP850 with CR LF line ends.
+void moveCursor(std::string_view text) {
+  for (char c : text) {
+    if (c == '\n') {
+      ++out().row;
+      out().col = 0;
+    } else if (c == '\r') {
+      out().col = 0;
+    } else {
+      ++out().col;
+    }
+  }
+}
+
 void write(std::string_view text, const char* operation) {
   if (setFlag(set::kConsole)) {
+    moveCursor(text);
     if (out().console) out().console(text);
     else {
       std::string u = cpToUtf8(text);
@@ -153,6 +170,66 @@ std::string outputText(const Value& v) {
     case Type::Block: return "{||...}";
   }
   return {};
+}
+
+namespace {
+void var2char(const Value& v, std::string& out, std::vector<const Array*>& open) {
+  switch (v.type()) {
+    case Type::Numeric: {
+      std::string t = outputText(v);
+      out += t.substr(std::min(t.find_first_not_of(' '), t.size()));
+      return;
+    }
+    case Type::Array: {
+      const Array* a = v.array().get();
+      if (std::find(open.begin(), open.end(), a) != open.end()) {
+        out += "{...}";
+        return;
+      }
+      open.push_back(a);
+      out += '{';
+      for (size_t i = 0; i < a->items().size(); ++i) {
+        if (i) out += ", ";
+        const Value& e = a->items()[i];
+        if (e.isChar()) out += "\"" + e.str() + "\"";
+        else var2char(e, out, open);
+      }
+      out += '}';
+      open.pop_back();
+      return;
+    }
+    case Type::Object: out += v.object()->className(); return;
+    default: out += outputText(v); return;
+  }
+}
+}  // namespace
+
+std::string Var2Char(const Value& v) {
+  std::string out;
+  std::vector<const Array*> open;
+  var2char(v, out, open);
+  return out;
+}
+
+int Row() { return out().row; }
+int Col() { return out().col; }
+
+void SetPos(const Value& row, const Value& col) {
+  auto fits = [](const Value& v) { return v.isNum() && v.num() >= 0 && v.num() < 100000; };
+  if (!fits(row) || !fits(col)) {
+    auto e = makeError(gen::kArgument, "SetPos needs a row and a column of 0 or more", "SETPOS");
+    e->args = arrayValue({row, col});
+    e->canDefault = true;
+    e->severity = kWarning;
+    settleError(e, {});
+    return;
+  }
+  out().row = static_cast<int>(row.num());
+  out().col = static_cast<int>(col.num());
+  if (setFlag(set::kConsole) && !out().console && ::isatty(STDOUT_FILENO)) {
+    std::printf("\x1b[%d;%dH", out().row + 1, out().col + 1);
+    std::fflush(stdout);
+  }
 }
 
 void QOut(Args args) { write("\r\n" + joined(args), "QOUT"); }

@@ -28,6 +28,18 @@ void setErrorSink(ConsoleSink sink);    // nullptr: standard error, converted to
 
 // The text form of a value for output (numbers as Str without a width, dates by setting 4).
 std::string outputText(const Value& v);
+// The text form of any value for a protocol: texts as they are, numbers without leading
+// blanks, dates by setting 4, ".T."/".F.", "NIL", arrays as {a, b} with texts in quotes
+// (an array inside itself as {...}), objects by class name, blocks as {||...}.
+std::string Var2Char(const Value& v);
+
+// The console cursor of character mode, 0-based. QOut/QQOut move it as they write to the
+// console: a line break goes to column 0 of the next row, text to the right.
+int Row();
+int Col();
+// Moves the cursor; on a terminal the console gets the escape sequence that moves there.
+// Negative or non-numeric positions raise error 1 and leave the cursor where it was.
+void SetPos(const Value& row, const Value& col);
 
 namespace detail {
 // Called by Set when an output file changes; closes the previous file once the new one is

@@ -4,6 +4,7 @@
 
 #include "core/error.h"
 #include "core/output.h"
+#include "core/system.h"
 
 namespace xb {
 
@@ -66,6 +67,17 @@ Backend& backend() {
 
 std::shared_ptr<Backend> setBackend(std::shared_ptr<Backend> b) {
   auto old = std::move(current());
+  if (b && b->wallTime()) {
+    setWallClock([weak = std::weak_ptr<Backend>(b)] {
+      auto live = weak.lock();
+      auto t = live ? live->wallTime() : std::nullopt;
+      if (t) return *t;
+      using namespace std::chrono;
+      return duration<double>(system_clock::now().time_since_epoch()).count();
+    });
+  } else {
+    setWallClock(nullptr);
+  }
   current() = std::move(b);
   return old;
 }

@@ -85,6 +85,9 @@ class Backend {
 
   // Seconds since an arbitrary start (the headless clock is virtual).
   virtual double now() = 0;
+  // A backend whose clock is its own (headless) gives the wall time on it, seconds since
+  // 1970; Date() and Time() then read it. nullopt: the system clock.
+  virtual std::optional<double> wallTime() { return std::nullopt; }
   // Desktop size in pixels.
   virtual Size screenSize() const { return {1280, 1024}; }
   virtual const TextMetrics& metrics() const;

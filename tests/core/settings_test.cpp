@@ -184,6 +184,31 @@ TEST(OutputTest, AnOutputFileThatCannotBeOpenedLeavesTheOldOne) {
   fs::remove_all(dir);
 }
 
+// The console cursor follows what QOut and QQOut write; SetPos moves it.
+TEST(OutputTest, RowAndColFollowTheConsoleAndSetPosMovesThem) {
+  test::ErrorCapture errors;
+  setConsoleSink(captureConsole);
+  SetPos(0, 0);
+  QOut({"ab"});
+  EXPECT_EQ(Row(), 1);
+  EXPECT_EQ(Col(), 2);
+  QQOut({"cde", 1});
+  EXPECT_EQ(Col(), 5 + 1 + 10);  // a blank and the number in its width of 10
+  SetPos(3, 7);
+  EXPECT_EQ(Row(), 3);
+  EXPECT_EQ(Col(), 7);
+  Set(set::kConsole, false);
+  QOut({"file only"});
+  EXPECT_EQ(Row(), 3) << "output that does not reach the console leaves the cursor";
+  for (auto [r, c] : {std::pair{Value(-1), Value(0)}, std::pair{Value("x"), Value(1)}, std::pair{Value(1), Value()}}) {
+    SetPos(r, c);
+    EXPECT_EQ(Row(), 3);
+    EXPECT_EQ(Col(), 7);
+  }
+  EXPECT_EQ(errors.errors.size(), 3u);
+  setConsoleSink(nullptr);
+}
+
 TEST(SystemTest, NamedVariablesAndDosErrorMessages) {
   test::ErrorCapture errors([](const ErrorRef&) { return Value("none"); });
   MemVarPut("oCB", 5);
