@@ -67,8 +67,19 @@ const Resolved& resolve(backward::TraceResolver& resolver, const backward::Trace
   Resolved r;
   // Application code inlined into a library routine (a block's body inside the function
   // wrapper that calls it) has no frame of its own to name: left out like the library.
-  r.application = isApplicationSource(t.source.filename) && t.object_function.rfind("std::", 0) != 0;
-  if (r.application) r.frame = {routineName(t.object_function), static_cast<int>(t.source.line)};
+  if (t.object_function.rfind("std::", 0) != 0) {
+    // The address may lie in runtime code inlined into an application routine (an always
+    // inline step such as FieldGetInto): the source is then the runtime header, and the
+    // routine around it would vanish from the stack. The inliners are the call sites, from
+    // the innermost inlined call out to the one in the real routine; the innermost place
+    // in application source is where that routine stands.
+    std::optional<int> line;
+    if (isApplicationSource(t.source.filename)) line = static_cast<int>(t.source.line);
+    for (size_t i = 0; !line && i < t.inliners.size(); ++i)
+      if (isApplicationSource(t.inliners[i].filename)) line = static_cast<int>(t.inliners[i].line);
+    r.application = line.has_value();
+    if (line) r.frame = {routineName(t.object_function), *line};
+  }
   return cache.emplace(trace.addr, std::move(r)).first->second;
 }
 

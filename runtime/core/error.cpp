@@ -1,5 +1,6 @@
 #include "core/error.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -35,13 +36,31 @@ ErrorRef makeError(int genCode, std::string description, std::string operation,
   e->genCode = genCode;
   e->description = std::move(description);
   e->operation = std::move(operation);
+  e->subCode = subCodeFor(subSystem, genCode);
+  e->severity = severityFor(genCode);
   e->subSystem = std::move(subSystem);
   return e;
+}
+
+int subCodeFor(std::string_view subSystem, int genCode) {
+  if (subSystem == "BASE") return 1000 + genCode;
+  if (subSystem == "TERM") return 2000 + genCode;
+  if (subSystem == "XBP") return 6000 + genCode;
+  if (subSystem.size() > 3 && subSystem.substr(subSystem.size() - 3) == "DBE") return genCode;
+  if (subSystem == "DBFNTX") return genCode;
+  return 0;
+}
+
+int severityFor(int genCode) {
+  if (genCode == gen::kLock) return kWarning;
+  if (genCode == gen::kCorruption) return kCatastrophic;
+  return kError;
 }
 
 namespace {
 
 struct ErrorState {
+  std::vector<RaiseObserver> observers;
   Value block;
   bool blockSet = false;
   int errorLevel = 0;
@@ -53,7 +72,7 @@ ErrorState& state() {
 }
 
 std::string describe(const ErrorObject& e) {
-  std::string t = "Error " + e.subSystem + "/" + std::to_string(e.genCode);
+  std::string t = "Error " + e.subSystem.value_or("????") + "/" + std::to_string(e.genCode);
   if (!e.description.empty()) t += "  " + e.description;
   if (!e.operation.empty()) t += ": " + e.operation;
   if (!e.fileName.empty()) t += " (" + e.fileName + ")";
@@ -84,7 +103,13 @@ Value ErrorBlock(const Value& newBlock) {
   return old;
 }
 
+void addRaiseObserver(RaiseObserver fn) {
+  auto& o = state().observers;
+  if (std::find(o.begin(), o.end(), fn) == o.end()) o.push_back(fn);
+}
+
 Value raiseError(const ErrorRef& e) {
+  for (RaiseObserver fn : state().observers) fn(e);
   Value block = ErrorBlock();
   if (!block.isBlock()) {
     // An error block that is not a block cannot answer; report and end.

@@ -13,13 +13,16 @@ namespace xb {
 
 enum Severity { kWarning = 1, kError = 2, kCatastrophic = 3 };
 
+// Members written by name take their kind only (error 1 otherwise, the member unchanged);
+// subSystem, subCode and severity also take NIL, which an error handler tells from "" and
+// 0. The texts are "" and osCode 0 when there is none.
 class ErrorObject : public Object {
   XB_CLASS()
  public:
   int genCode = 0;
-  std::string subSystem = "BASE";
-  int subCode = 0;
-  int severity = kError;
+  std::optional<std::string> subSystem = "BASE";
+  std::optional<int> subCode = 0;
+  std::optional<int> severity = kError;
   std::string description;
   std::string fileName;
   std::string operation;
@@ -35,8 +38,18 @@ class ErrorObject : public Object {
 using ErrorRef = std::shared_ptr<ErrorObject>;
 
 // Builds an error object; the flags say which answers the failing operation understands.
+// Its subCode is the subsystem's number for the condition (subCodeFor), its severity
+// severityFor(genCode); the raising code may set more precise ones.
 ErrorRef makeError(int genCode, std::string description, std::string operation = {},
                    std::string subSystem = "BASE");
+
+// Sub-codes: BASE 1000 + genCode, TERM 2000 + genCode, XBP 6000 + genCode, a database
+// engine its genCode; 0 for a subsystem without a scheme.
+int subCodeFor(std::string_view subSystem, int genCode);
+// Warning (1) where the operation keeps going with nothing lost (a lock not had within the
+// wait, refused settings and member writes set it themselves), catastrophic (3) for a
+// damaged file, an error (2) otherwise.
+int severityFor(int genCode);
 
 // The current error block; setting returns the previous one. Until an application installs
 // its own, a default block writes the error to the standard error stream and ends the
@@ -46,6 +59,11 @@ Value ErrorBlock(const Value& newBlock);
 
 // Hands the error to the error block and returns its answer as it is.
 Value raiseError(const ErrorRef& e);
+
+// Called with every error before the error block gets it (the database layer forgets its
+// session error when another error is raised). Adding the same function twice adds it once.
+using RaiseObserver = void (*)(const ErrorRef& e);
+void addRaiseObserver(RaiseObserver fn);
 
 // The full protocol of a failing operation: raise the error; answer true retries (the
 // retry function returns a value when it now succeeds, nullopt when it failed again, which

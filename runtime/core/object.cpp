@@ -171,6 +171,7 @@ void memberKindError(Object& o, std::string_view member, const Value& v, const c
   auto self = o.weakSelf().lock();
   e->args = self ? arrayValue({Value(self), v}) : arrayValue({v});
   e->canDefault = true;
+  e->severity = kWarning;  // the member keeps its value
   settleError(e, {}, {});
 }
 

@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -136,8 +137,14 @@ void SetMember(const Value& receiver, std::string_view member, const Value& v);
 // ---- typed field binding ----
 namespace detail {
 template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+template <class T>
 Value toValue(const T& v) {
-  if constexpr (std::is_same_v<T, Value>) return v;
+  if constexpr (IsOptional<T>::value) return v ? toValue(*v) : Value();  // empty: NIL
+  else if constexpr (std::is_same_v<T, Value>) return v;
   else if constexpr (std::is_same_v<T, bool>) return Value(v);
   else if constexpr (std::is_arithmetic_v<T>) return Value(static_cast<double>(v));
   else if constexpr (std::is_same_v<T, std::string>) return Value(v);
@@ -146,7 +153,15 @@ Value toValue(const T& v) {
 // Whether a value written by name fits a C++ member of type T; `expected` names the kind.
 template <class T>
 bool fitsKind(const Value& v, const char*& expected) {
-  if constexpr (std::is_same_v<T, Value>) {
+  if constexpr (IsOptional<T>::value) {
+    // A member that may hold NIL: NIL or the kind of the value inside.
+    if (v.isNil()) return true;
+    bool fits = fitsKind<typename T::value_type>(v, expected);
+    if (!fits) expected = std::is_same_v<typename T::value_type, std::string> ? "a character string or NIL"
+                          : std::is_integral_v<typename T::value_type>      ? "a whole number or NIL"
+                                                                            : "a value of its kind or NIL";
+    return fits;
+  } else if constexpr (std::is_same_v<T, Value>) {
     return true;
   } else if constexpr (std::is_same_v<T, bool>) {
     expected = "a logical value";
@@ -177,7 +192,8 @@ bool fitsKind(const Value& v, const char*& expected) {
 }
 template <class T>
 T fromValue(const Value& v) {
-  if constexpr (std::is_same_v<T, Value>) return v;
+  if constexpr (IsOptional<T>::value) return v.isNil() ? T() : T(fromValue<typename T::value_type>(v));
+  else if constexpr (std::is_same_v<T, Value>) return v;
   else if constexpr (std::is_same_v<T, bool>) return v.isTrue();
   else if constexpr (std::is_arithmetic_v<T>) return static_cast<T>(v.num());
   else if constexpr (std::is_same_v<T, std::string>) return v.str();

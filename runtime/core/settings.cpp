@@ -66,6 +66,7 @@ Value badSettingValue(int n, const Value& v, const std::string& what) {
   auto e = makeError(gen::kArgument, "Setting " + std::to_string(n) + " needs " + what, "SET");
   e->args = arrayValue({Value(n), v});
   e->canDefault = true;
+  e->severity = kWarning;  // the setting keeps its value
   return settleError(e, {}, {});
 }
 
@@ -76,7 +77,7 @@ Value Set(int n) {
   return values()[static_cast<size_t>(n)];
 }
 
-Value Set(int n, const Value& value, bool additive) {
+Value Set(int n, const Value& value, std::optional<bool> additive) {
   const Entry* e = entry(n);
   if (!e) return unknownSetting(n);
   Value& slot = values()[static_cast<size_t>(n)];

@@ -1,5 +1,7 @@
 // Global settings of the runtime: Set(n [, value [, additive]]) returns the old value.
 #pragma once
+#include <optional>
+
 #include "core/value.h"
 
 namespace xb {
@@ -26,10 +28,12 @@ inline constexpr int kLast = 42;
 }  // namespace set
 
 // Unknown numbers raise a run-time error naming the number. Switch settings take logicals
-// or "ON"/"OFF". Setting 19/22/24 opens (additive: appends to) the file at once; a file
-// that cannot be opened raises a run-time error and leaves the setting as it was.
+// or "ON"/"OFF". Setting 19/22/24 opens the file at once: additive true appends, false
+// starts it anew, and without the flag a file the setting already held in this run is
+// continued, so restoring a saved setting never empties it. A file that cannot be opened
+// raises a run-time error and leaves the setting (and its open file) as it was.
 Value Set(int n);
-Value Set(int n, const Value& value, bool additive = false);
+Value Set(int n, const Value& value, std::optional<bool> additive = std::nullopt);
 
 // Typed reads for the runtime's own use.
 bool setFlag(int n);

@@ -3,8 +3,14 @@
 #include <sys/utsname.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <map>
 
+#include "core/date.h"
 #include "core/error.h"
 #include "core/text.h"
 
@@ -87,6 +93,15 @@ int osCodeOfErrno(int err) {
   return 31;
 }
 
+int osCodeOfPathErrno(int err, const std::string& path) {
+  if (err == ENOENT) {
+    std::error_code ec;
+    auto dir = std::filesystem::absolute(path, ec).parent_path();
+    if (!ec && !std::filesystem::is_directory(dir, ec)) return oscode::kPathNotFound;
+  }
+  return osCodeOfErrno(err);
+}
+
 std::string DosErrorMessage(int osCode) {
   static const std::map<int, const char*> kTexts = {
       {0, "Kein Fehler"},
@@ -162,5 +177,38 @@ Value RoutineCall(std::string_view name, Args args) {
 }
 
 void RoutineClear() { sys().routines.clear(); }
+
+namespace {
+WallClock& wallClockRef() {
+  static WallClock c;
+  return c;
+}
+std::tm localNow() {
+  const auto t = static_cast<std::time_t>(std::floor(wallClock()));
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return tm;
+}
+}  // namespace
+
+void setWallClock(WallClock clock) { wallClockRef() = std::move(clock); }
+
+double wallClock() {
+  if (wallClockRef()) return wallClockRef()();
+  using namespace std::chrono;
+  return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+Value Date() {
+  std::tm tm = localNow();
+  return Value::date(dayNumber(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday));
+}
+
+std::string Time() {
+  std::tm tm = localNow();
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return buf;
+}
 
 }  // namespace xb

@@ -27,9 +27,21 @@ void setReportedVersionForTesting(uint32_t version);
 
 std::string OS();
 
+// The wall clock: seconds since 1970 (UTC). A backend with a clock of its own (the
+// headless one, whose time only moves when a script waits) installs it, so Date and Time
+// agree with the backend's timers; nullptr goes back to the system clock.
+using WallClock = std::function<double()>;
+void setWallClock(WallClock clock);
+double wallClock();
+// Today by the wall clock, in local time, and the time of day as "hh:mm:ss".
+Value Date();
+std::string Time();
+
 // Text of an operating-system error code (Windows numbering, errno mapped by osCodeOfErrno).
 std::string DosErrorMessage(int osCode);
 int osCodeOfErrno(int err);
+// The same for a failure to open `path`: ENOENT whose directory is missing is path not found (3).
+int osCodeOfPathErrno(int err, const std::string& path);
 
 // Named application variables (visible by name to every routine).
 bool MemVarExists(std::string_view name);

@@ -173,4 +173,57 @@ bool ILess::operator()(std::string_view a, std::string_view b) const {
   });
 }
 
+std::vector<std::string> wrapText(std::string_view text, int width, int tabSize, bool wordWrap) {
+  std::vector<std::string> lines;
+  if (width < 1 || text.empty()) return lines;
+  if (tabSize < 1) tabSize = 4;
+  const size_t w = static_cast<size_t>(width);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t nl = text.find('\n', start);
+    std::string_view raw = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+    start = nl == std::string_view::npos ? text.size() : nl + 1;
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    std::string para;
+    for (char c : raw) {
+      if (c == '\t') para.append(static_cast<size_t>(tabSize) - para.size() % static_cast<size_t>(tabSize), ' ');
+      else para += c;
+    }
+    if (para.empty()) {
+      lines.emplace_back();
+      continue;
+    }
+    size_t pos = 0;
+    while (pos < para.size()) {
+      if (para.size() - pos <= w) {
+        lines.push_back(para.substr(pos));
+        break;
+      }
+      size_t cut = pos + w, next = cut;
+      if (wordWrap) {
+        size_t blank = para.rfind(' ', pos + w);
+        if (blank != std::string::npos && blank > pos) {
+          cut = blank;
+          next = blank + 1;
+        }
+      }
+      lines.push_back(para.substr(pos, cut - pos));
+      pos = next;
+    }
+  }
+  return lines;
+}
+
+int MlCount(std::string_view text, int width, int tabSize, bool wordWrap) {
+  return static_cast<int>(wrapText(text, width, tabSize, wordWrap).size());
+}
+
+std::string MemoLine(std::string_view text, int width, int line, int tabSize, bool wordWrap) {
+  auto lines = wrapText(text, width, tabSize, wordWrap);
+  if (line < 1 || static_cast<size_t>(line) > lines.size()) return {};
+  std::string l = lines[static_cast<size_t>(line) - 1];
+  l.resize(static_cast<size_t>(width), ' ');
+  return l;
+}
+
 }  // namespace xb

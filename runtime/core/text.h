@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace xb {
 
@@ -29,6 +30,17 @@ std::string utf8ToCpLossy(std::string_view utf8);
 
 // Case-insensitive comparison for class, member and method names.
 bool iequals(std::string_view a, std::string_view b);
+
+// Text wrapped at `width` columns, as MlCount/MemoLine see it: CR LF (or LF) ends a
+// paragraph, tabs become blanks up to the next multiple of tabSize (4 when 0 or less).
+// With wordWrap a line breaks at the last blank that fits (that blank is dropped) and a
+// word longer than the line is cut; without, every `width` characters. An empty
+// paragraph is an empty line, a break at the very end adds none, the empty text has none.
+std::vector<std::string> wrapText(std::string_view text, int width, int tabSize = 4, bool wordWrap = true);
+// The number of wrapped lines; 0 for a width below 1.
+int MlCount(std::string_view text, int width, int tabSize = 4, bool wordWrap = true);
+// Line n (1-based) of the wrapping, padded with blanks to the width; "" beyond the last.
+std::string MemoLine(std::string_view text, int width, int line, int tabSize = 4, bool wordWrap = true);
 struct ILess {
   using is_transparent = void;
   bool operator()(std::string_view a, std::string_view b) const;

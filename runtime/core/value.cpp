@@ -1,5 +1,7 @@
 #include "core/value.h"
 
+#include <algorithm>
+
 #include "core/error.h"
 #include "core/object.h"
 
@@ -165,6 +167,21 @@ Value AAdd(const Value& array, Value item) {
   }
   array.array()->add(item);
   return item;
+}
+
+Value AEval(const Value& array, const Value& block, const Value& start, const Value& count) {
+  if (!array.isArray() || !block.isBlock()) {
+    auto e = makeError(gen::kArgument, "AEval needs an array and a code block", "AEVAL");
+    e->args = arrayValue({array, block});
+    e->canSubstitute = true;
+    return substituteError(e);
+  }
+  const ArrayRef a = array.array();
+  size_t from = start.isNum() && start.num() >= 1 ? static_cast<size_t>(start.num()) : 1;
+  size_t n = count.isNum() ? static_cast<size_t>(std::max(0.0, count.num())) : a->size();
+  // The block may change the array: each step reads it afresh and stops at its end.
+  for (size_t i = from; i < from + n && i <= a->size(); ++i) block.block()->eval({a->items()[i - 1], Value(i)});
+  return array;
 }
 
 }  // namespace xb

@@ -223,5 +223,8 @@ Value Eval(const Value& block, std::initializer_list<Value> args);
 // Array helpers with the runtime's names.
 size_t Len(const Value& v);
 Value AAdd(const Value& array, Value item);
+// Evaluates the block with each element and its 1-based index, from `start` (1) for
+// `count` elements (all); returns the array. No array or no block raises error 1.
+Value AEval(const Value& array, const Value& block, const Value& start = {}, const Value& count = {});
 
 }  // namespace xb

@@ -80,8 +80,8 @@ Value FieldGet(const Value& field);
   return db::fieldGetIntoSlow(pos, out);
 }
 Value FieldPut(const Value& field, const Value& value);
-// True when `name` is a text naming a field of the current area ("ALIAS->FIELD" names the
-// field of that alias's area).
+// True when `name` is a text naming a field of the current area: "NAME", "ALIAS->NAME" with
+// the current area's alias, "FIELD->NAME"; any case, blanks around the parts.
 bool IsFieldVar(const Value& name);
 // Data links for a field: called without argument they read the field of the current
 // record, with one they write it. FieldBlock follows the current area, FieldWBlock stays

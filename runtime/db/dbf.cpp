@@ -135,7 +135,7 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string& path, const OpenOpti
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     int err = errno;
-    if (err == ENOENT) t->fail(gen::kNoFile, "Table file does not exist: " + path, oscode::kFileNotFound, true);
+    if (err == ENOENT) t->fail(gen::kNoFile, "Table file does not exist: " + path, osCodeOfPathErrno(err, path), true);
     t->fail(gen::kOpen, "Table cannot be opened: " + path, osCodeOfErrno(err), true);
   }
   t->fd_ = fd;
@@ -509,7 +509,7 @@ void DbfTable::create(const std::string& path, std::vector<FieldDef> fields) {
 
   auto failCreate = [&](int err, const std::string& what) {
     throw DbFailure{err == ENOSPC || err == EDQUOT || err == EFBIG ? gen::kWrite : gen::kCreate,
-                    osCodeOfErrno(err), what + ": " + path, path, "DBFDBE", true};
+                    osCodeOfPathErrno(err, path), what + ": " + path, path, "DBFDBE", true};
   };
   // Written beside the target and renamed over it, so no half-written table is ever seen.
   const std::string tmp = path + ".tmp" + std::to_string(::getpid());

@@ -52,12 +52,11 @@ const EngineInfo* findEngine(const std::string& name) {
   }
   if (!reg().defaultName.empty())
     if (auto e = loadedEngine(reg().defaultName)) return e;
-  // The runtime's own default: a built composite, else the first visible table engine,
-  // else the DBF engine, which is always at hand.
+  // The runtime's own default: a built composite, else the DBF engine, which is always at
+  // hand. A text engine is the default only when chosen with DbeSetDefault: falling back to
+  // one read a .dbf as comma-separated text with no error when the composite was missing.
   for (auto& e : reg().loaded)
     if (!e.hidden && e.table == TableKind::Dbf && e.index) return &e;
-  for (auto& e : reg().loaded)
-    if (!e.hidden && e.table != TableKind::None) return &e;
   if (auto e = loadedEngine("DBFDBE")) return e;
   if (!DbeLoad("DBFDBE", false)) return nullptr;
   return loadedEngine("DBFDBE");

@@ -186,7 +186,7 @@ void Index::load() {
   int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     int err = errno;
-    failIndex(path_, err == ENOENT ? gen::kNoFile : gen::kOpen, "Index file cannot be opened", osCodeOfErrno(err));
+    failIndex(path_, err == ENOENT ? gen::kNoFile : gen::kOpen, "Index file cannot be opened", osCodeOfPathErrno(err, path_));
   }
   struct stat s {};
   fstat(fd, &s);
@@ -295,7 +295,7 @@ void Index::writeFile() {
   // A new file renamed over the old one: readers see the old or the new index, never half.
   const std::string tmp = path_ + ".tmp" + std::to_string(::getpid());
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) failIndex(path_, gen::kCreate, "Index file cannot be created", osCodeOfErrno(errno));
+  if (fd < 0) failIndex(path_, gen::kCreate, "Index file cannot be created", osCodeOfPathErrno(errno, path_));
   size_t done = 0;
   while (done < data.size()) {
     ssize_t w = ::write(fd, data.data() + done, data.size() - done);

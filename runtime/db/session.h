@@ -1,7 +1,12 @@
 // Database sessions: each records the last error number and message of the database layer.
+// They are cleared when the next operation of the layer starts and when an error that is
+// not the recorded one is raised, so an error handler never attaches a database message
+// to an unrelated error.
 #pragma once
+#include <memory>
 #include <string>
 
+#include "core/error.h"
 #include "core/object.h"
 
 namespace xb::db {
@@ -11,6 +16,8 @@ class Session : public Object {
  public:
   int lastError = 0;
   std::string lastMessage;
+  // The error object that recorded lastError: any other error raised clears it.
+  std::weak_ptr<const ErrorObject> recordedBy;
   void clear() {
     if (lastError) {
       lastError = 0;

@@ -79,6 +79,9 @@ class Table {
 
   // Commit point: write what is pending and, when durable, flush it to the disk.
   virtual void flush() {}
+  // Rollback: forgets records appended but not yet in the file and returns the count left.
+  // Engines that write an appended record at once (DBF) have nothing pending.
+  virtual uint32_t discardPending() { return recCount(false); }
   virtual void close() = 0;
 
   [[noreturn]] void fail(int genCode, std::string description, int osCode = 0,

@@ -38,6 +38,13 @@ bool isNumberText(std::string_view s) {
   return digits;
 }
 
+// Version byte, then a header length and record length that fit the file.
+bool looksLikeDbf(const std::string& d) {
+  if (d.size() < 33 || !std::strchr("\x03\x30\x83\x8b\xf5", d[0])) return false;
+  auto u16 = [&](size_t at) { return static_cast<size_t>(static_cast<unsigned char>(d[at])) | static_cast<size_t>(static_cast<unsigned char>(d[at + 1])) << 8; };
+  return u16(8) >= 33 && u16(8) <= d.size() && u16(10) >= 1;
+}
+
 struct Cell {
   std::string text;
   bool quoted = false;
@@ -57,11 +64,16 @@ class TextTable : public Table {
     std::ifstream in(path_, std::ios::binary);
     if (!in) {
       int err = errno;
-      fail(err == ENOENT ? gen::kNoFile : gen::kOpen, "Text table cannot be opened: " + path_, osCodeOfErrno(err), true);
+      fail(err == ENOENT ? gen::kNoFile : gen::kOpen, "Text table cannot be opened: " + path_, osCodeOfPathErrno(err, path_), true);
     }
     std::stringstream ss;
     ss << in.rdbuf();
     std::string data = ss.str();
+    // Text tables hold no NUL bytes; a DBF table (its header has them) or another binary
+    // file would otherwise be read as one odd column.
+    if (data.find('\0') != std::string::npos)
+      fail(gen::kCorruption, std::string("Not a text table (binary data") +
+                                 (looksLikeDbf(data) ? ", a DBF table: open it with DBFDBE" : "") + "): " + path_);
     std::vector<std::string> lines;
     size_t pos = 0;
     while (pos < data.size()) {
@@ -122,6 +134,11 @@ class TextTable : public Table {
     if (opts_.durable && fd_ >= 0) fdatasync(fd_);
   }
 
+  uint32_t discardPending() override {
+    records_.resize(written_);
+    return static_cast<uint32_t>(records_.size());
+  }
+
   void close() override {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -135,7 +152,7 @@ class TextTable : public Table {
     for (auto& f : fields) s << f.name << ',' << f.type << ',' << f.len << ',' << f.dec << "\r\n";
     s.close();
     std::ofstream d(path, std::ios::binary | std::ios::trunc);
-    if (!s || !d) throw DbFailure{gen::kCreate, osCodeOfErrno(errno), "Text table cannot be created: " + path, path, eng, true};
+    if (!s || !d) throw DbFailure{gen::kCreate, osCodeOfPathErrno(errno, path), "Text table cannot be created: " + path, path, eng, true};
   }
 
  private:

@@ -86,6 +86,11 @@ ErrorRef toError(const DbFailure& f, const char* op) {
   auto& s = defaultSession();
   s.lastError = f.genCode;
   s.lastMessage = f.description;
+  s.recordedBy = e;
+  addRaiseObserver([](const ErrorRef& raised) {
+    Session& session = defaultSession();
+    if (session.recordedBy.lock() != raised) session.clear();
+  });
   return e;
 }
 
@@ -796,19 +801,26 @@ Value FieldPut(const Value& field, const Value& value) {
   });
 }
 
+// Accepted: "NAME", "ALIAS->NAME" with the current area's alias, "FIELD->NAME" and
+// "_FIELD->NAME", any case, blanks around the parts. A field of another area is not a
+// field of the current one: the edit field would release the wrong area's lock.
 bool IsFieldVar(const Value& name) {
-  if (!name.isChar()) return false;
-  std::string s = name.str();
-  auto arrow = s.find("->");
-  if (arrow != std::string::npos) {
-    std::string alias = s.substr(0, arrow);
-    while (!alias.empty() && alias.back() == ' ') alias.pop_back();
-    WorkArea* a = areaByAlias(alias);
-    if (!a) return false;
-    std::string field = s.substr(arrow + 2);
-    return inArea(Value(a->number), [&] { return Value(FieldPos(field) > 0); }).isTrue();
+  if (!name.isChar() || !curArea) return false;
+  auto trim = [](std::string_view t) {
+    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    return t;
+  };
+  std::string_view field = trim(name.str());
+  if (auto arrow = field.find("->"); arrow != std::string_view::npos) {
+    std::string_view alias = trim(field.substr(0, arrow));
+    if (!iequals(alias, "FIELD") && !iequals(alias, "_FIELD") && !iequals(alias, curArea->alias)) return false;
+    field = trim(field.substr(arrow + 2));
   }
-  return FieldPos(s) > 0;
+  if (field.empty()) return false;
+  for (const FieldDef& f : curArea->table->fields())
+    if (iequals(f.name, field)) return true;
+  return false;
 }
 
 Value FieldBlock(const std::string& name) {
@@ -910,10 +922,16 @@ void DbCommitAll() {
 
 void DBRROLLBACK() {
   WorkArea* a = curArea;
-  if (!a || !a->dirty) return;
-  a->buf = a->orig;
-  a->rec = a->buf.data();
-  a->dirty = false;
+  if (!a) return;
+  if (a->dirty) {
+    a->buf = a->orig;
+    a->rec = a->buf.data();
+    a->dirty = false;
+  }
+  // A text table keeps appended lines until a commit writes them; left there, the close
+  // after a failed commit failed the same way and the area could never be closed.
+  const uint32_t left = a->table->discardPending();
+  if (a->recno > left && !a->eof) load(*a, left + 1, false);
 }
 
 bool DbRLock(uint32_t recno) {

@@ -2,6 +2,10 @@
 
 #include <chrono>
 
+#include "core/error.h"
+#include "core/output.h"
+#include "core/system.h"
+
 namespace xb {
 
 double TextMetrics::textWidth(const XbpWindow&, std::string_view cp850) const {
@@ -28,8 +32,13 @@ class QuietBackend : public Backend {
   }
   void clearClipboard() override { clip_.reset(); }
   void tone(double, double) override {}
+  // Nobody can answer: the safe answer, and the run fails (exit code 1) with a line saying
+  // why, so an unattended run neither loops nor passes.
   std::optional<int> answerMessageBox(const MessageBoxInfo& info) override {
-    return info.escapeResult >= 0 ? info.escapeResult : (info.results.empty() ? 0 : info.results[0]);
+    OutErr("Message box '" + info.text + "' was shown, but nobody could answer it (no window system); it took " +
+           std::to_string(info.safeResult) + "\r\n");
+    if (ErrorLevel() == 0) ErrorLevel(1);
+    return info.safeResult;
   }
   double now() override {
     using namespace std::chrono;
@@ -58,6 +67,17 @@ Backend& backend() {
 
 std::shared_ptr<Backend> setBackend(std::shared_ptr<Backend> b) {
   auto old = std::move(current());
+  if (b && b->wallTime()) {
+    setWallClock([weak = std::weak_ptr<Backend>(b)] {
+      auto live = weak.lock();
+      auto t = live ? live->wallTime() : std::nullopt;
+      if (t) return *t;
+      using namespace std::chrono;
+      return duration<double>(system_clock::now().time_since_epoch()).count();
+    });
+  } else {
+    setWallClock(nullptr);
+  }
   current() = std::move(b);
   return old;
 }

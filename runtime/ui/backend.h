@@ -29,6 +29,9 @@ struct MessageBoxInfo {
   std::vector<int> results;       // what each button answers (ConfirmBox codes, Alert 1..n)
   int defaultButton = 0;          // 0-based index into buttons
   int escapeResult = 0;           // answer for Esc / closing the box; -1: neither allowed
+  // What the box answers when nobody can answer it (a script without the answer, no
+  // backend): OK, Cancel, No or Abort, an Alert its first option. Never Yes, Retry or 0.
+  int safeResult = 0;
   int icon = 0;                   // 16 stop, 32 question, 48 exclamation, 64 information
   int style = 0;
 };
@@ -82,6 +85,9 @@ class Backend {
 
   // Seconds since an arbitrary start (the headless clock is virtual).
   virtual double now() = 0;
+  // A backend whose clock is its own (headless) gives the wall time on it, seconds since
+  // 1970; Date() and Time() then read it. nullopt: the system clock.
+  virtual std::optional<double> wallTime() { return std::nullopt; }
   // Desktop size in pixels.
   virtual Size screenSize() const { return {1280, 1024}; }
   virtual const TextMetrics& metrics() const;

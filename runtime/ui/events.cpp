@@ -330,6 +330,11 @@ Value SetAppWindow() {
   return w ? Value(w) : Value();
 }
 
+bool AppWindowIsRootCrt() {
+  auto w = live(ui().appWindow);
+  return w && w->isDerivedFrom("RootCrt");
+}
+
 Value SetAppWindow(const Value& part) {
   Value old = SetAppWindow();
   if (part.isNil()) return old;

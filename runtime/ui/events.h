@@ -54,6 +54,9 @@ WindowRef AppDesktop();
 // the previous one.
 Value SetAppWindow();
 Value SetAppWindow(const Value& part);
+// Whether the application runs in a terminal window: its window is the root terminal
+// window (class RootCrt or derived). The error log echoes to the screen only then.
+bool AppWindowIsRootCrt();
 
 // ---- used by the parts and the backends ----
 

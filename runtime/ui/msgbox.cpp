@@ -175,6 +175,7 @@ Value MsgBox(const Value& text, const Value& title) {
   info.lines = splitLines(info.text, false);
   buttonSet(mb::kOk, info.buttons, info.results);
   info.escapeResult = mb::kIdOk;
+  info.safeResult = mb::kIdOk;
   info.icon = mb::kIconInformation;
   runMessageBox(info);
   return Value();
@@ -206,6 +207,14 @@ Value ConfirmBox(const Value&, const Value& text, const Value& title, const Valu
   if (std::find(r.begin(), r.end(), mb::kIdCancel) != r.end()) info.escapeResult = mb::kIdCancel;
   else if (set == mb::kOk) info.escapeResult = mb::kIdOk;
   else info.escapeResult = -1;
+  // Unanswerable: the answer that changes least. Cancel, else No, else Abort (Retry could
+  // repeat forever, Ignore goes on silently), else OK.
+  info.safeResult = r.front();
+  for (int safe : {mb::kIdCancel, mb::kIdNo, mb::kIdAbort, mb::kIdOk})
+    if (std::find(r.begin(), r.end(), safe) != r.end()) {
+      info.safeResult = safe;
+      break;
+    }
   return Value(runMessageBox(info));
 }
 
@@ -228,6 +237,8 @@ Value Alert(const Value& text, const Value& options, const Value&, const Value&,
   }
   for (size_t i = 0; i < info.buttons.size(); ++i) info.results.push_back(static_cast<int>(i) + 1);
   info.escapeResult = 0;
+  // 0 would be "left without a choice", which a caller asks again for ever.
+  info.safeResult = 1;
   return Value(runMessageBox(info));
 }
 

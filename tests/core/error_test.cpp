@@ -32,7 +32,7 @@ TEST(ErrorBlockTest, RetryRepeatsTheFailedOperation) {
   Set(set::kAltFile, file.string());
   ASSERT_EQ(errors.errors.size(), 1u);
   EXPECT_EQ(errors.last().genCode, gen::kCreate);
-  EXPECT_EQ(errors.last().osCode, oscode::kFileNotFound);
+  EXPECT_EQ(errors.last().osCode, oscode::kPathNotFound);  // the directory is missing
   EXPECT_EQ(errors.last().fileName, file.string());
   EXPECT_EQ(errors.last().tries, 1);
   EXPECT_EQ(Set(set::kAltFile).str(), file.string());
@@ -45,6 +45,67 @@ TEST(ErrorBlockTest, DefaultLeavesTheOperationUndone) {
   Set(set::kAltFile, (tmp.path / "missing" / "alt.txt").string());
   EXPECT_EQ(errors.errors.size(), 1u);
   EXPECT_EQ(Set(set::kAltFile).str(), "");
+}
+
+// The handler tells NIL subSystem/subCode/severity from "" and 0, so the members hold NIL
+// when written by name; other wrong kinds are refused and leave the member as it was.
+TEST(ErrorObjectTest, MembersHoldNilWhereAllowedAndRefuseOtherKinds) {
+  test::ErrorCapture errors;
+  Value e(makeError(gen::kArgument, "probe"));
+  for (const char* member : {"subSystem", "subCode", "severity"}) {
+    SetMember(e, member, Value());
+    EXPECT_TRUE(GetMember(e, member).isNil()) << member;
+  }
+  SetMember(e, "subSystem", "");
+  EXPECT_EQ(ValType(GetMember(e, "subSystem")), "C");
+  SetMember(e, "subCode", 0);
+  EXPECT_EQ(ValType(GetMember(e, "subCode")), "N");
+  EXPECT_TRUE(errors.errors.empty());
+
+  struct Case {
+    const char* member;
+    Value value;
+  } const refused[] = {{"subSystem", 5}, {"subCode", "x"}, {"subCode", 1.5}, {"severity", true},
+                       {"genCode", Value()}, {"description", 7}, {"canRetry", Value()}};
+  for (auto& c : refused) {
+    Value before = GetMember(e, c.member);
+    errors.errors.clear();
+    SetMember(e, c.member, c.value);
+    ASSERT_EQ(errors.errors.size(), 1u) << c.member;
+    EXPECT_EQ(errors.last().genCode, gen::kArgument);
+    EXPECT_NE(errors.last().description.find(c.member), std::string::npos) << errors.last().description;
+    EXPECT_TRUE(exactlyEqual(GetMember(e, c.member), before)) << c.member;
+  }
+}
+
+// Errors of the runtime say which subsystem and condition they are and how bad: a refused
+// setting value is a warning (the setting is kept), a division by zero an error.
+TEST(ErrorObjectTest, RuntimeErrorsCarrySubCodesAndSeverities) {
+  TempDir tmp;
+  test::ErrorCapture errors([](const ErrorRef&) { return Value(false); });
+  Divide(1, 0);
+  Set(set::kInsert, 5);
+  Set(set::kAltFile, (tmp.path / "missing" / "alt.txt").string());
+  Value obj(makeError(1, "probe"));
+  SetMember(obj, "canRetry", 1);
+  ASSERT_EQ(errors.errors.size(), 4u);
+  struct Expect {
+    int genCode;
+    const char* subSystem;
+    int subCode;
+    int severity;
+  } const expected[] = {{gen::kNumError, "BASE", 1012, kError},
+                        {gen::kArgument, "BASE", 1001, kWarning},
+                        {gen::kCreate, "TERM", 2070, kError},
+                        {gen::kArgument, "BASE", 1001, kWarning}};
+  for (size_t i = 0; i < 4; ++i) {
+    const ErrorObject& e = *errors.errors[i];
+    EXPECT_EQ(e.genCode, expected[i].genCode) << i;
+    EXPECT_EQ(e.subSystem, expected[i].subSystem) << i;
+    EXPECT_EQ(e.subCode, expected[i].subCode) << i;
+    EXPECT_EQ(e.severity, expected[i].severity) << i;
+  }
+  EXPECT_EQ(errors.errors[2]->osCode, oscode::kPathNotFound);
 }
 
 TEST(ErrorBlockTest, SubstituteBecomesTheResult) {

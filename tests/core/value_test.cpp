@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "core/date.h"
 #include "core/error.h"
 #include "core/object.h"
 #include "core/ops.h"
 #include "core/output.h"
+#include "core/settings.h"
 #include "support/error_capture.h"
 
 namespace xb {
@@ -182,6 +184,61 @@ TEST(ValueTest, EvaluatingSomethingThatIsNotABlockRaisesAnError) {
   ASSERT_EQ(errors.errors.size(), 2u);
   EXPECT_EQ(errors.errors[0]->genCode, gen::kNotABlock);
   EXPECT_EQ(errors.errors[1]->args.array()->at(1).str(), "text");
+}
+
+// Var2Char gives the error log a text for any operand.
+TEST(ValueTest, Var2CharGivesEveryKindAText) {
+  test::ErrorCapture errors;
+  Set(set::kDateFormat, "dd.mm.yyyy");
+  Set(set::kCentury, true);
+  auto self = makeArray({Value(1)});
+  self->add(Value(self));
+  struct Case {
+    Value v;
+    std::string text;
+  } const cases[] = {
+      {Value("abc"), "abc"},
+      {Value(""), ""},
+      {Value(12), "12"},
+      {Value(-3.5), "-3.50"},
+      {Value(), "NIL"},
+      {Value(true), ".T."},
+      {Value::date(dayNumber(2026, 12, 31)), "31.12.2026"},
+      {Value::date(0), "  .  .    "},
+      {arrayValue({1, "a", arrayValue({false})}), "{1, \"a\", {.F.}}"},
+      {arrayValue({}), "{}"},
+      {Value(self), "{1, {...}}"},
+      {Value(makeError(1, "x")), "Error"},
+      {Value(makeBlock([](Args) { return Value(); })), "{||...}"},
+  };
+  for (auto& c : cases) EXPECT_EQ(Var2Char(c.v), c.text) << ValType(c.v);
+  self->items().clear();  // lets the array go
+  EXPECT_TRUE(errors.errors.empty());
+}
+
+// AEval hands each element and its index to the block, as the error log writes operands.
+TEST(ValueTest, AEvalVisitsElementsWithTheirIndex) {
+  test::ErrorCapture errors([](const ErrorRef&) { return Value(); });
+  Value a = arrayValue({"x", 2, Value()});
+  std::vector<std::string> seen;
+  Value block(makeBlock([&](Args args) {
+    seen.push_back(ValType(args[0]) + std::to_string(static_cast<int>(args[1].num())));
+    return Value();
+  }));
+  EXPECT_TRUE(exactlyEqual(AEval(a, block), a));
+  EXPECT_EQ(seen, (std::vector<std::string>{"C1", "N2", "U3"}));
+  seen.clear();
+  AEval(a, block, 2, 1);
+  EXPECT_EQ(seen, (std::vector<std::string>{"N2"}));
+  seen.clear();
+  AEval(a, block, 3, 10);  // stops at the end
+  EXPECT_EQ(seen, (std::vector<std::string>{"U3"}));
+  EXPECT_TRUE(errors.errors.empty());
+  AEval(Value(), block);
+  AEval(a, Value(5));
+  ASSERT_EQ(errors.errors.size(), 2u);
+  EXPECT_EQ(errors.last().genCode, gen::kArgument);
+  EXPECT_EQ(seen, (std::vector<std::string>{"U3"}));
 }
 
 }  // namespace

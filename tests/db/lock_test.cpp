@@ -68,6 +68,7 @@ TEST_F(DbLockTest, LockHeldElsewhereGivesLockErrorAfterTheWait) {
   EXPECT_FALSE(DbRLock(1));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(190));
   ASSERT_EQ(lastGenCode(), gen::kLock);
+  EXPECT_EQ(lastError().severity, kWarning);  // the default answer loses nothing
   EXPECT_TRUE(lastError().canDefault);
   EXPECT_TRUE(lastError().canRetry);
   // Retry waits again; the second refusal comes back to the error block.

@@ -321,12 +321,28 @@ TEST_F(DbTableTest, CountOneBeyondTheRecordsTrustsTheRecords) {
   EXPECT_EQ(FieldGet("NAME").str().substr(0, 1), "D");
 }
 
+// A missing file and a missing directory have the system's own codes (2 and 3).
 TEST_F(DbTableTest, MissingFileHasItsOwnCode) {
-  EXPECT_FALSE(DbUseArea(true, "", path("nothere.dbf"), "", true));
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(lastError().genCode, gen::kNoFile);
-  EXPECT_EQ(lastError().osCode, 2);
-  EXPECT_EQ(lastError().fileName, path("nothere.dbf"));
+  DbeLoad("DELDBE");
+  struct Case {
+    const char* engine;
+    std::string file;
+    int osCode;
+  } const cases[] = {{"", path("nothere.dbf"), oscode::kFileNotFound},
+                     {"", path("nodir/nothere.dbf"), oscode::kPathNotFound},
+                     {"DELDBE", path("nothere.txt"), oscode::kFileNotFound},
+                     {"DELDBE", path("nodir/nothere.txt"), oscode::kPathNotFound}};
+  for (auto& c : cases) {
+    errors.clear();
+    EXPECT_FALSE(DbUseArea(true, c.engine, c.file, "", true));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(lastError().genCode, gen::kNoFile) << c.file;
+    EXPECT_EQ(lastError().osCode, c.osCode) << c.file;
+    EXPECT_EQ(lastError().fileName, c.file);
+  }
+  EXPECT_FALSE(DbCreate(path("nodir/new.dbf"), arrayValue({arrayValue({"NAME", "C", 5, 0})})));
+  EXPECT_EQ(lastError().genCode, gen::kCreate);
+  EXPECT_EQ(lastError().osCode, oscode::kPathNotFound);
 }
 
 TEST_F(DbTableTest, RetryAnswerOpensOnceTheFileIsThere) {

@@ -1,5 +1,6 @@
 // The text engines: comma-delimited and fixed-width files through the work-area functions.
 #include "core/date.h"
+#include "core/error.h"
 #include "core/text.h"
 #include "db_fixture.h"
 
@@ -125,6 +126,96 @@ TEST_F(DbTextTableTest, BadLinesAndRewritesAreErrors) {
     EXPECT_EQ(lastError().fileName, file);
     EXPECT_EQ(readFile(file), good + c.line);
   }
+}
+
+// A record appended and filled, then rolled back: the values never reach the file, and the
+// close after the rollback has nothing left to write. The DBF engine wrote the record blank
+// at the append (crash-safe order), so it stays as a blank record; the text engines had it
+// pending and drop it.
+TEST_F(DbTextTableTest, RollbackDiscardsAPendingAppendOnEveryEngine) {
+  struct Case {
+    const char* engine;
+    const char* file;
+    uint32_t recordsAfter;
+  } cases[] = {{"DBFDBE", "r.dbf", 2}, {"DELDBE", "r.txt", 1}, {"SDFDBE", "r.sdf", 1}};
+  for (auto& c : cases) {
+    std::string file = path(c.file);
+    ASSERT_TRUE(DbCreate(file, structure(), c.engine)) << c.engine;
+    ASSERT_TRUE(DbUseArea(true, c.engine, file, "", false)) << c.engine;
+    ASSERT_TRUE(DbAppend());
+    FieldPut("NAME", "kept");
+    DbCommit();
+    ASSERT_TRUE(DbAppend());
+    FieldPut("NAME", "dropped");
+    DBRROLLBACK();
+    EXPECT_TRUE(Eof() || trimmed(FieldGet("NAME")).empty()) << c.engine;
+    DbCloseArea();
+    EXPECT_FALSE(Used()) << c.engine;
+    EXPECT_TRUE(errors.empty()) << c.engine << ": " << (errors.empty() ? "" : errors.front()->description);
+    EXPECT_EQ(readFile(file).find("dropped"), std::string::npos) << c.engine;
+    ASSERT_TRUE(DbUseArea(true, c.engine, file, "", false)) << c.engine;
+    EXPECT_EQ(LastRec(), c.recordsAfter) << c.engine;
+    EXPECT_EQ(trimmed(FieldGet("NAME")), "kept") << c.engine;
+    DbCloseArea();
+  }
+}
+
+// The exit procedure's way: every area committed and closed under an error block that only
+// breaks; an area whose commit fails is rolled back and closed. The second of three areas
+// is a text table whose file was replaced by a directory, so its pending line cannot be
+// written: the first and third reach the disk, the second closes without its line, and
+// no break is left unrecovered.
+TEST_F(DbTextTableTest, ExitWithThreeAreasWhereTheSecondCannotBeCommitted) {
+  std::string first = makeCustomers("first.dbf"), third = makeCustomers("third.dbf");
+  std::string text = path("second.txt");
+  ASSERT_TRUE(DbCreate(text, structure(), "DELDBE"));
+  fill(first, {{"eins", 1}});
+  fill(third, {{"drei", 3}});
+  ASSERT_TRUE(DbUseArea(true, "", first, "", false));
+  FieldPut("AMOUNT", 10);
+  ASSERT_TRUE(DbUseArea(true, "DELDBE", text, "", false));
+  ASSERT_TRUE(DbAppend());
+  FieldPut("NAME", "zwei");
+  ASSERT_TRUE(DbUseArea(true, "", third, "", false));
+  FieldPut("AMOUNT", 30);
+  fs::remove(text);
+  fs::create_directory(text);
+
+  std::vector<int> rolledBack;
+  bool unrecovered = false;
+  Value previous = ErrorBlock(Value(makeBlock([](Args a) -> Value { Break(a[0]); })));
+  const Value areas = WorkSpaceList();
+  recoverable([&] {
+    for (const Value& area : areas.array()->items()) {
+      recoverable(
+          [&] {
+            DbInArea(area, Value(makeBlock([](Args) {
+                       DbCommit();
+                       DbCloseArea();
+                       return Value();
+                     })));
+          },
+          [&](const Value&) {
+            rolledBack.push_back(static_cast<int>(area.num()));
+            DbInArea(area, Value(makeBlock([](Args) {
+                       DBRROLLBACK();
+                       DbCloseArea();
+                       return Value();
+                     })));
+          });
+    }
+  }, [&](const Value&) { unrecovered = true; });
+  ErrorBlock(previous);
+
+  EXPECT_FALSE(unrecovered);
+  EXPECT_EQ(rolledBack, std::vector<int>{2});
+  EXPECT_EQ(WorkSpaceList().array()->size(), 0u);
+  for (auto& [file, amount] : {std::pair{first, 10.0}, std::pair{third, 30.0}}) {
+    ASSERT_TRUE(DbUseArea(true, "", file, "", false));
+    EXPECT_EQ(FieldGet("AMOUNT").num(), amount) << file;
+    DbCloseArea();
+  }
+  fs::remove(text);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "core/text.h"
+#include "core/callstack.h"
 #include "db_fixture.h"
 
 namespace xb::test {
@@ -105,12 +106,6 @@ TEST_F(DbWorkAreaTest, FieldsByNameAndPosition) {
   EXPECT_EQ(FieldPos("NOSUCH"), 0);
   EXPECT_EQ(FieldName(3), "BORN");
   EXPECT_EQ(FieldName(9), "");
-  EXPECT_TRUE(IsFieldVar("Name"));
-  EXPECT_TRUE(IsFieldVar("cust->name"));
-  EXPECT_FALSE(IsFieldVar("other->name"));
-  EXPECT_FALSE(IsFieldVar("SALARY"));
-  EXPECT_FALSE(IsFieldVar(Value(1)));
-  EXPECT_FALSE(IsFieldVar(Value()));
   FieldGet(5);
   EXPECT_EQ(lastGenCode(), gen::kNoField);
   FieldGet("SALARY");
@@ -118,12 +113,77 @@ TEST_F(DbWorkAreaTest, FieldsByNameAndPosition) {
   EXPECT_NE(lastError().description.find("SALARY"), std::string::npos);
   EXPECT_EQ(lastError().fileName, file);
   DbCloseArea();
-  EXPECT_FALSE(IsFieldVar("NAME"));
   FieldGet("NAME");
   EXPECT_EQ(lastGenCode(), gen::kNoTable);
 }
 
 // A form binds an edit field to a table field through a data link.
+// IsFieldVar answers whether a name means a field of the current work area: the edit field
+// releases the current area's record lock when it does, so a field of another area must
+// never count. Blanks around the name, the alias and the arrow do not matter; the alias is
+// the current area's or FIELD (_FIELD).
+TEST_F(DbWorkAreaTest, IsFieldVarKnowsTheFieldsOfTheCurrentArea) {
+  std::string cust = makeCustomers();
+  std::string orders = path("orders.dbf");
+  ASSERT_TRUE(DbCreate(orders, arrayValue({arrayValue({"ORDERNO", "N", 6, 0}), arrayValue({"NAME", "C", 10, 0})})));
+  ASSERT_TRUE(DbUseArea(true, "", orders, "", true));
+  ASSERT_TRUE(DbUseArea(true, "", cust, "", true));  // current: CUST
+  struct Case {
+    Value name;
+    bool field;
+  } const cases[] = {
+      {"NAME", true},           {"name", true},           {" NAME", true},
+      {"NAME ", true},          {"CUST->NAME", true},     {"cust->amount", true},
+      {"CUST -> NAME", true},   {" CUST->NAME ", true},   {"FIELD->NAME", true},
+      {"field -> born", true},  {"_FIELD->ACTIVE", true}, {"ORDERS->NAME", false},
+      {"ORDERS->ORDERNO", false}, {"ORDERNO", false},     {"NOSUCH->NAME", false},
+      {"CUST->ORDERNO", false}, {"->NAME", false},        {"CUST->", false},
+      {"CUST->NAME->X", false}, {"M->NAME", false},       {"MEMVAR->NAME", false},
+      {"NA ME", false},         {"&NAME", false},         {"", false},
+      {"   ", false},           {Value(), false},         {Value(1), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsFieldVar(c.name), c.field) << "\"" << c.name.str() << "\"";
+
+  // With ORDERS current, CUST's fields are no longer fields of the current area.
+  ASSERT_TRUE(DbSelectArea("ORDERS"));
+  EXPECT_TRUE(IsFieldVar("ORDERS->NAME"));
+  EXPECT_TRUE(IsFieldVar("ORDERNO"));
+  EXPECT_FALSE(IsFieldVar("CUST->NAME"));
+  EXPECT_FALSE(IsFieldVar("AMOUNT"));
+  // An area without a table has no fields.
+  ASSERT_TRUE(DbSelectArea(Value(0)));
+  EXPECT_FALSE(IsFieldVar("NAME"));
+  EXPECT_FALSE(IsFieldVar("FIELD->NAME"));
+  EXPECT_TRUE(errors.empty());
+}
+
+// An error inside the inline FieldGetInto, in the middle of a scan: the handler's call
+// stack must start at the routine with the loop, not skip it because the failing call's
+// code came from a runtime header.
+TEST_F(DbWorkAreaTest, ProcNameFromInsideALoopOverFieldGetInto) {
+  std::string file = makeCustomers();
+  fill(file, {{"A", 1}, {"B", 2}, {"C", 3}});
+  ASSERT_TRUE(DbUseArea(true, "", file, "", true));
+  std::vector<std::pair<std::string, int>> stack;
+  Value previousBlock = ErrorBlock(Value(makeBlock([&](Args) {
+    for (int level = 0; level < 2; ++level) stack.emplace_back(ProcName(level), ProcLine(level));
+    return Value(false);
+  })));
+  Value out;
+  int failedAt = 0, lineOfCall = 0;
+  for (DbGoTop(); !Eof(); DbSkip()) {
+    const int pos = RecNo() == 2 ? 9 : 1;  // no field 9: the second record fails
+    lineOfCall = __LINE__ + 1;
+    if (!FieldGetInto(pos, out)) failedAt = static_cast<int>(RecNo());
+  }
+  ErrorBlock(previousBlock);
+  EXPECT_EQ(failedAt, 2);
+  ASSERT_EQ(stack.size(), 2u);
+  EXPECT_EQ(stack[0].first, "(b)test:DbWorkAreaTest_ProcNameFromInsideALoopOverFieldGetInto_Test:TestBody");
+  EXPECT_EQ(stack[1].first, "test:DbWorkAreaTest_ProcNameFromInsideALoopOverFieldGetInto_Test:TestBody");
+  EXPECT_EQ(stack[1].second, lineOfCall);
+}
+
 TEST_F(DbWorkAreaTest, DataLinkBlocksReadAndWriteTheCurrentRecord) {
   std::string a = makeCustomers("a.dbf"), b = makeCustomers("b.dbf");
   fill(a, {{"eins", 1}, {"zwei", 2}});

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/ui/ui_fixture.h"
+#include "core/error.h"
+#include "core/output.h"
 #include "core/text.h"
 #include "ui/keys.h"
 #include "ui/msgbox.h"
@@ -87,6 +91,70 @@ TEST_F(MsgBoxTest, MissingOrWrongAnswersAreFailuresNamingTheBox) {
   ConfirmBox(Value(), Value("Ja oder nein"), Value(), Value(4));
   ASSERT_EQ(hb->failures().size(), 2u);
   EXPECT_NE(hb->failures()[1].find("answer 2 is not a button"), std::string::npos);
+}
+
+// A box nobody answers (a script without the answer, or no backend at all) takes the safe
+// answer once: OK, Cancel, No, Abort; an Alert its first option, never 0, so a loop that
+// repeats the Alert until it gets a choice ends. The run records a failure each time: the
+// headless backend in its failures, without a backend the error stream and exit code 1.
+TEST_F(MsgBoxTest, AnUnansweredBoxTakesItsSafeAnswerAndTheRunFails) {
+  struct Case {
+    const char* label;
+    std::function<Value()> show;
+    int safe;
+  };
+  const Value options = arrayValue({Value("Abbrechen"), Value("Ende mit LOG-Datei"), Value("Wiederholen")});
+  const Case cases[] = {
+      {"MsgBox", [] { return MsgBox(Value("Hinweis")); }, mb::kIdOk},
+      {"OK", [] { return ConfirmBox(Value(), Value("f"), Value(), Value(mb::kOk)); }, mb::kIdOk},
+      {"OK/Cancel", [] { return ConfirmBox(Value(), Value("f"), Value(), Value(mb::kOkCancel)); }, mb::kIdCancel},
+      {"Abort/Retry/Ignore", [] { return ConfirmBox(Value(), Value("f"), Value(), Value(mb::kAbortRetryIgnore)); }, mb::kIdAbort},
+      {"Yes/No/Cancel", [] { return ConfirmBox(Value(), Value("f"), Value(), Value(mb::kYesNoCancel)); }, mb::kIdCancel},
+      {"Yes/No", [] { return ConfirmBox(Value(), Value("f"), Value(), Value(mb::kYesNo), Value(131120)); }, mb::kIdNo},
+      {"Retry/Cancel", [] { return ConfirmBox(Value(), Value("f"), Value(), Value(mb::kRetryCancel)); }, mb::kIdCancel},
+      {"Alert with options", [&] { return Alert(Value("Fehler"), options); }, 1},
+      {"Alert", [] { return Alert(Value("Fehler")); }, 1},
+  };
+  for (bool withBackend : {true, false}) {
+    std::string errText;
+    static std::string* sink = nullptr;
+    sink = &errText;
+    setErrorSink([](std::string_view t) { *sink += t; });
+    if (!withBackend) setBackend(nullptr);
+    for (auto& c : cases) {
+      SCOPED_TRACE(std::string(c.label) + (withBackend ? " headless" : " without a backend"));
+      const size_t failuresBefore = hb->failures().size();
+      ErrorLevel(0);
+      errText.clear();
+      int shown = 0;
+      Value got;
+      do {
+        got = c.show();
+        ++shown;
+      } while (got.isNum() && got.num() == 0 && shown < 3);
+      EXPECT_EQ(shown, 1);
+      if (got.isNum()) {
+        EXPECT_EQ(got.num(), c.safe);
+      }
+      if (withBackend) {
+        ASSERT_EQ(hb->failures().size(), failuresBefore + 1);
+        EXPECT_NE(hb->failures().back().find("no answer was given; it took " + std::to_string(c.safe)), std::string::npos)
+            << hb->failures().back();
+        EXPECT_EQ(hb->dialogs().back().answer, c.safe);
+      } else {
+        EXPECT_NE(errText.find("nobody could answer"), std::string::npos) << errText;
+        EXPECT_EQ(ErrorLevel(), 1);
+      }
+    }
+    setErrorSink(nullptr);
+  }
+  ErrorLevel(0);
+  // A wrong scripted answer is no answer either: the Yes/No box takes No, not Yes.
+  hb = headless::HeadlessBackend::install();
+  hb->answer(2);
+  hb->runUntilIdle();
+  EXPECT_EQ(ConfirmBox(Value(), Value("Ende mit LOG-Datei"), Value(), Value(mb::kYesNo)).num(), mb::kIdNo);
+  ASSERT_EQ(hb->failures().size(), 1u);
 }
 
 TEST_F(MsgBoxTest, ShownBoxIsAnsweredByKeysWithoutMovingTheFocus) {

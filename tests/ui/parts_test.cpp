@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+
+#include "core/date.h"
+#include "core/system.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/events.h"
 #include "ui/keys.h"
 #include "ui/parts.h"
 #include "ui/presspace.h"
@@ -226,6 +231,44 @@ TEST_F(PartsTest, DestroyTakesTheChildrenAndEmptiesTheSlots) {
   EXPECT_TRUE(s->slot(Slot::paint).isNil()) << "blocks holding the part are let go";
   s.reset();
   EXPECT_TRUE(watch.expired()) << "nothing keeps a destroyed part alive";
+}
+
+// The error log asks whether the application window is the root terminal window.
+TEST_F(PartsTest, AppWindowIsRootCrtOnlyForTheTerminalWindow) {
+  EXPECT_FALSE(AppWindowIsRootCrt()) << "no application window";
+  auto d = dialog();
+  SetAppWindow(Value(d));
+  EXPECT_FALSE(AppWindowIsRootCrt());
+  auto crt = std::dynamic_pointer_cast<XbpWindow>(newObjectByName("RootCrt", {}).object());
+  ASSERT_TRUE(crt);
+  crt->create();
+  SetAppWindow(Value(crt));
+  EXPECT_TRUE(AppWindowIsRootCrt());
+  auto plain = std::dynamic_pointer_cast<XbpWindow>(newObjectByName("XbpCrt", {}).object());
+  plain->create();
+  SetAppWindow(Value(plain));
+  EXPECT_FALSE(AppWindowIsRootCrt()) << "a terminal window, but not the root one";
+}
+
+// Date and Time run on the headless clock, so a script that waits moves them too.
+TEST_F(PartsTest, DateAndTimeFollowTheHeadlessClock) {
+  std::tm tm{};
+  tm.tm_year = 2026 - 1900;
+  tm.tm_mon = 11;
+  tm.tm_mday = 31;
+  tm.tm_hour = 23;
+  tm.tm_min = 59;
+  tm.tm_sec = 58;
+  tm.tm_isdst = -1;
+  hb->setWallTime(static_cast<double>(std::mktime(&tm)));
+  EXPECT_EQ(Time(), "23:59:58");
+  EXPECT_EQ(Date().date(), dayNumber(2026, 12, 31));
+  hb->wait(3);
+  hb->runUntilIdle();
+  EXPECT_EQ(Time(), "00:00:01");
+  EXPECT_EQ(Date().date(), dayNumber(2027, 1, 1));
+  setBackend(nullptr);  // the system clock again
+  EXPECT_EQ(Date().date(), today());
 }
 
 TEST_F(PartsTest, TerminalWindowIsATopLevelPartThatCloses) {

@@ -228,7 +228,7 @@ std::optional<int> HeadlessBackend::answerMessageBox(const MessageBoxInfo& info)
     steps_.pop_front();
   }
   std::string what = "message box '" + info.text + "'";
-  int fallback = info.escapeResult >= 0 ? info.escapeResult : (info.results.empty() ? 0 : info.results[0]);
+  const int fallback = info.safeResult;
   if (!a) {
     if (showMessageBoxes) return std::nullopt;
     fail(what + " was shown, but no answer was given; it took " + std::to_string(fallback));

@@ -4,6 +4,7 @@
 // events before it left. Message boxes are answered from scripted answers; every box and
 // every tone is recorded.
 #pragma once
+#include <ctime>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -105,6 +106,11 @@ class HeadlessBackend : public Backend {
   std::optional<int> answerMessageBox(const MessageBoxInfo& info) override;
   void messageBoxDone(const MessageBoxInfo& info, int answer) override;
   double now() override { return clock_; }
+  // Date() and Time() read this clock too: the wall time it started at (the real time
+  // when the backend was made) plus what the run has waited.
+  std::optional<double> wallTime() override { return wallStart_ + clock_; }
+  // Sets the wall time of now (seconds since 1970), for runs that need a known date.
+  void setWallTime(double epochSeconds) { wallStart_ = epochSeconds - clock_; }
 
   void fail(const std::string& text);
 
@@ -126,6 +132,7 @@ class HeadlessBackend : public Backend {
   std::optional<std::string> clipboard_;
   ScreenshotWriter screenshot_;
   double clock_ = 0;
+  double wallStart_ = static_cast<double>(std::time(nullptr));
   int invalidations_ = 0;
   bool lastDefaulted_ = false;
   friend class ScriptParser;
