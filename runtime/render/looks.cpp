@@ -13,8 +13,10 @@
 namespace xb::render {
 namespace {
 
-double fgOr(const Colours& c, double d) { return c.fg.value_or(d); }
-double bgOr(const Colours& c, double d) { return c.bg.value_or(d); }
+// A colour the part was given, unless it is no colour: then the look's default.
+double fgOr(const Colours& c, double d) { return c.fg && isColour(*c.fg) ? *c.fg : d; }
+double bgOr(const Colours& c, double d) { return c.bg && isColour(*c.bg) ? *c.bg : d; }
+bool hasBg(const Colours& c) { return c.bg && isColour(*c.bg); }
 
 constexpr double kScrollBarWidth = 16;
 
@@ -177,7 +179,7 @@ DrawList staticLook(const StaticLook& s, Metrics& metrics) {
   Rect r{0, 0, s.w, s.h};
   switch (s.kind) {
     case StaticLook::text: {
-      if (s.colours.bg) l.push_back(FillOp{r, *s.colours.bg});
+      if (hasBg(s.colours)) l.push_back(FillOp{r, *s.colours.bg});
       TextOp t;
       t.text = stripMnemonic(s.caption, t.mnemonic);
       t.box = r;
@@ -190,7 +192,7 @@ DrawList staticLook(const StaticLook& s, Metrics& metrics) {
       break;
     }
     case StaticLook::groupBox: {
-      if (s.colours.bg) l.push_back(FillOp{r, *s.colours.bg});
+      if (hasBg(s.colours)) l.push_back(FillOp{r, *s.colours.bg});
       double lh = metrics.lineHeight(s.font);
       l.push_back(FrameOp{{0, std::floor(lh / 2), s.w, s.h - std::floor(lh / 2)}, FrameStyle::Etched});
       if (!s.caption.empty()) {
@@ -283,13 +285,13 @@ DrawList listLook(const ListLook& l, Metrics& metrics) {
     if (y >= inner.bottom()) break;
     Rect row{inner.x, y, inner.w, std::min(ih, inner.bottom() - y)};
     bool marked = i < static_cast<int>(l.marked.size()) && l.marked[static_cast<size_t>(i)];
-    if (marked) out.push_back(FillOp{row, l.markBg.value_or(sysclr::kHighlight)});
+    if (marked) out.push_back(FillOp{row, l.markBg && isColour(*l.markBg) ? *l.markBg : sysclr::kHighlight});
     TextOp t;
     t.box = {row.x + 2, row.y, row.w - 4, row.h};
     t.text = l.items[static_cast<size_t>(i)];
     t.font = l.font;
     t.tabStops = tabs;
-    t.fg = marked ? l.markFg.value_or(sysclr::kHighlightText) : fg;
+    t.fg = marked ? (l.markFg && isColour(*l.markFg) ? *l.markFg : sysclr::kHighlightText) : fg;
     out.push_back(std::move(t));
     if (l.focused && i == l.cursor) out.push_back(FrameOp{row, FrameStyle::Focus, sysclr::kFocusFrame});
   }

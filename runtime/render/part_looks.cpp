@@ -1,6 +1,7 @@
 // From a part's state (its public accessors) to its look.
 #include <algorithm>
 
+#include "render/color.h"
 #include "render/looks.h"
 #include "render/scene.h"
 #include "render/text_engine.h"
@@ -218,7 +219,7 @@ DrawList partLook(XbpWindow& part, bool decorated) {
   }
   if (dynamic_cast<XbpIWindow*>(&part)) return areaLook(w, h, coloursOf(part));
   Colours c = coloursOf(part);
-  if (c.bg) return areaLook(w, h, c);
+  if (c.bg && isColour(*c.bg)) return areaLook(w, h, c);
   return {};
 }
 

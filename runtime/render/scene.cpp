@@ -83,10 +83,27 @@ class SceneSink : public DrawSink {
         break;
       }
       case xb::DrawOp::marker: {
+        // Marker attributes: 1 colour, 5 symbol (1 cross, 2 plus, 3 diamond, 4 square, 5 dot).
         double x = X(op.from.x), y = Y(op.from.y);
-        double c = attrColour(op.lineAttrs, clr::kBlack);
-        l.push_back(LineOp{x - 2, y, x + 2, y, c});
-        l.push_back(LineOp{x, y - 2, x, y + 2, c});
+        double c = attrColour(op.markerAttrs, clr::kBlack);
+        switch (static_cast<int>(attrNumber(op.markerAttrs, 5, 1))) {
+          case 2:
+            l.push_back(LineOp{x - 3, y, x + 3, y, c});
+            l.push_back(LineOp{x, y - 3, x, y + 3, c});
+            break;
+          case 3:
+            l.push_back(LineOp{x - 3, y, x, y - 3, c});
+            l.push_back(LineOp{x, y - 3, x + 3, y, c});
+            l.push_back(LineOp{x + 3, y, x, y + 3, c});
+            l.push_back(LineOp{x, y + 3, x - 3, y, c});
+            break;
+          case 4: l.push_back(FrameOp{{x - 3, y - 3, 7, 7}, FrameStyle::Line, c}); break;
+          case 5: l.push_back(FillOp{{x - 1, y - 1, 3, 3}, c}); break;
+          default:
+            l.push_back(LineOp{x - 3, y - 3, x + 3, y + 3, c});
+            l.push_back(LineOp{x - 3, y + 3, x + 3, y - 3, c});
+            break;
+        }
         break;
       }
     }

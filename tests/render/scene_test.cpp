@@ -2,11 +2,15 @@
 // presentation spaces drawing on the picture.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/text.h"
 #include "render/color.h"
 #include "render/scene.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/parts.h"
 #include "ui/presspace.h"
+#include "ui/sle.h"
 
 namespace xb::test {
 namespace {
@@ -137,6 +141,47 @@ TEST_F(SceneTest, FreshPicturesAreIdenticalAndLeavePresentationSpacesAlone) {
   ps->line(pointValue(0, 0), pointValue(3, 3));
   a->unlockPS();
   EXPECT_EQ(ps->ops().size(), 1u);
+}
+
+// A number that is no colour keeps the look's default; every RGB number is a colour.
+TEST_F(SceneTest, ColourNumbersThatAreNoColourKeepTheDefault) {
+  struct Case {
+    Value colour;
+    double shownBg;  // a colour number; NAN: the look's default
+  };
+  const Case cases[] = {
+      {Value(16777215), NAN}, {Value(20), NAN},   {Value(-26), NAN},
+      {Value(3.5), NAN},      {Value("red"), NAN}, {Value(33554432), render::rgbNumber(0, 0, 255)},
+      {Value(4), render::clr::kRed},
+  };
+  auto d = dialog(300, 60 + 30 * static_cast<double>(std::size(cases)));
+  struct Made {
+    std::shared_ptr<XbpStatic> box;
+    std::shared_ptr<XbpSle> sle;
+  };
+  std::vector<Made> made;
+  double y = 5;
+  for (const Case& c : cases) {
+    auto st = newPart<XbpStatic>(area(d), Value(), pointValue(5, y), pointValue(60, 20));
+    st->type = statictype::kRecessedRect;
+    st->create();
+    st->setColorBG({c.colour});
+    auto e = newPart<XbpSle>(area(d), Value(), pointValue(100, y), pointValue(60, 20));
+    e->create();
+    e->setColorBG({c.colour});
+    made.push_back({st, e});
+    y += 30;
+  }
+  Picture p = render::renderWindow(d);
+  render::WindowScene scene(d, true);
+  for (size_t i = 0; i < made.size(); ++i) {
+    const Case& c = cases[i];
+    render::Rect rs = scene.rectOf(*made[i].box), re = scene.rectOf(*made[i].sle);
+    uint32_t wantStatic = std::isnan(c.shownBg) ? hex(sysclr::kButtonFace) : hex(c.shownBg);
+    uint32_t wantSle = std::isnan(c.shownBg) ? hex(sysclr::kEntryField) : hex(c.shownBg);
+    EXPECT_EQ(p.pixel(static_cast<int>(rs.x) + 30, static_cast<int>(rs.y) + 10), wantStatic) << "case " << i;
+    EXPECT_EQ(p.pixel(static_cast<int>(re.right()) - 4, static_cast<int>(re.y) + 10), wantSle) << "case " << i;
+  }
 }
 
 TEST_F(SceneTest, ScreenshotHookReportsErrors) {
