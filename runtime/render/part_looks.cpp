@@ -1,5 +1,6 @@
 // From a part's state (its public accessors) to its look.
 #include <algorithm>
+#include <cmath>
 
 #include "render/color.h"
 #include "render/looks.h"
@@ -117,7 +118,10 @@ Font fontOf(const XbpWindow& part) {
 }
 
 DrawList partLook(XbpWindow& part, bool decorated) {
-  const double w = part.size().w, h = part.size().h;
+  return partLook(part, decorated, std::round(part.size().w), std::round(part.size().h));
+}
+
+DrawList partLook(XbpWindow& part, bool decorated, double w, double h) {
   if (auto* d = dynamic_cast<XbpDialog*>(&part)) {
     if (!decorated) return {};
     DialogLook look;

@@ -125,10 +125,21 @@ WindowScene::WindowScene(const WindowRef& top, bool decorated, bool claimSinks)
   if (r) pic_.resize(static_cast<int>(std::lround(r->size().w)), static_cast<int>(std::lround(r->size().h)));
 }
 
+namespace {
+// Presentation spaces that still draw through a scene that ends draw nowhere; they are
+// handed back so that the next picture (or scene) can take them.
+void releaseSinks(XbpWindow& part, const DrawSink* sink) {
+  if (const auto& ps = part.existingPS(); ps && ps->sink() == sink) ps->setSink(nullptr);
+  for (const WindowRef& k : part.children())
+    if (k) releaseSinks(*k, sink);
+}
+}  // namespace
+
 WindowScene::~WindowScene() {
   sink_->detach();
   for (const auto& ps : borrowed_)
     if (ps->sink() == sink_.get()) ps->setSink(nullptr);
+  if (WindowRef t = top_.lock()) releaseSinks(*t, sink_.get());
 }
 
 WindowRef WindowScene::root() const {
@@ -143,8 +154,14 @@ WindowRef WindowScene::root() const {
 Rect WindowScene::rectOf(const XbpWindow& part) const {
   WindowRef r = root();
   if (!r) return {};
+  // Parts may lie at fractional places (half of an odd button size); their edges are
+  // rounded here, once, and the look, the paint callback and the presentation space all
+  // draw on these whole pixels. Rounding the edges, not the size, keeps neighbours joined.
   xb::Rect a = part.absoluteRect(), o = r->absoluteRect();
-  return {a.x - o.x, (o.y + o.h) - (a.y + a.h), a.w, a.h};
+  auto px = [](double v) { return std::floor(v + 0.5); };
+  double left = px(a.x - o.x), right = px(a.x + a.w - o.x);
+  double top = px((o.y + o.h) - (a.y + a.h)), bottom = px((o.y + o.h) - a.y);
+  return {left, top, std::max(0.0, right - left), std::max(0.0, bottom - top)};
 }
 
 Rect WindowScene::visibleRectOf(const XbpWindow& part) const {
@@ -200,7 +217,7 @@ void WindowScene::paintTree(XbpWindow& part, cairo_t* cr, const Rect& parentVis)
   if (vis.empty() || !touchesDirty(vis)) return;
   lastRect_[&part] = pr;
   ++drawnLast_;
-  DrawList look = partLook(part, decorated_);
+  DrawList look = partLook(part, decorated_, pr.w, pr.h);
   if (!look.empty()) {
     cairo_save(cr);
     cairo_rectangle(cr, vis.x, vis.y, vis.w, vis.h);

@@ -44,7 +44,7 @@ class WindowScene {
   // Rectangles changed by presentation spaces since the last update (for presenting).
   std::vector<Rect> takeChanged();
 
-  // A part's rectangle in picture coordinates (top-left origin).
+  // A part's rectangle in picture coordinates (top-left origin), on whole pixels.
   Rect rectOf(const XbpWindow& part) const;
   // A picture point as a desktop point (lower-left origin), for mouse input.
   Point toDesktop(double px, double py) const;
@@ -73,7 +73,9 @@ class WindowScene {
   int drawnLast_ = 0;
 };
 
-// The look of one part in its own coordinates (decorated: a dialog draws frame and title).
+// The look of one part in its own coordinates (decorated: a dialog draws frame and title),
+// for the whole pixels w x h it covers; without them for its size rounded.
+DrawList partLook(XbpWindow& part, bool decorated, double w, double h);
 DrawList partLook(XbpWindow& part, bool decorated);
 // The font a part draws with.
 Font fontOf(const XbpWindow& part);

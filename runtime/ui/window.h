@@ -132,6 +132,8 @@ class XbpWindow : public Object {
   virtual Value unlockPS(Args a = {});
   virtual Value presSpace();
   std::shared_ptr<XbpPresSpace> ps();
+  // The presentation space when the part has one already (never makes one).
+  const std::shared_ptr<XbpPresSpace>& existingPS() const { return ps_; }
   // Asks the backend to redraw this part; called whenever what the part shows changes.
   virtual void invalidate();
   uint64_t paintSerial() const { return paintSerial_; }

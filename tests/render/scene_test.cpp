@@ -2,6 +2,7 @@
 // presentation spaces drawing on the picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/text.h"
@@ -182,6 +183,55 @@ TEST_F(SceneTest, ColourNumbersThatAreNoColourKeepTheDefault) {
     EXPECT_EQ(p.pixel(static_cast<int>(rs.x) + 30, static_cast<int>(rs.y) + 10), wantStatic) << "case " << i;
     EXPECT_EQ(p.pixel(static_cast<int>(re.right()) - 4, static_cast<int>(re.y) + 10), wantSle) << "case " << i;
   }
+}
+
+// A part at a fractional place (the combo-box field's button with an edge height of 21)
+// becomes whole pixels once: no blended frame colours, the tick on the same pixels.
+TEST_F(SceneTest, FractionalPartsAreDrawnOnWholePixels) {
+  auto d = dialog(200, 100);
+  auto b = newPart<XbpPushButton>(area(d), Value(), pointValue(85.5, 10.5), pointValue(10.5, 21));
+  b->create();
+  b->setSlot(Slot::paint, Value(makeBlock([&](Args) -> Value {
+    auto ps = b->lockPS().as<XbpPresSpace>();
+    ps->setAttrLine({arrayValue({Value(render::clr::kBlue)})});
+    double w = 10.5, h = 21;
+    ps->line(pointValue(w / 2, h / 2 - 2), pointValue(w / 2 + 2, h / 2 - 1));
+    ps->line(Value(), pointValue(w / 2 - 2, h / 2 - 1));
+    ps->line(Value(), pointValue(w / 2, h / 2 - 2));
+    b->unlockPS();
+    return Value();
+  })));
+  const std::vector<uint32_t> allowed = {
+      hex(sysclr::kDialog),      hex(sysclr::kButtonFace),   hex(sysclr::kButtonHighlight),
+      hex(sysclr::kDarkShadow),  hex(sysclr::kLight),        hex(sysclr::kButtonShadow),
+      hex(render::clr::kBlue)};
+  auto scene = std::make_unique<render::WindowScene>(d, true);
+  scene->update();
+  render::Rect r = scene->rectOf(*b);
+  EXPECT_EQ(r.x, std::round(r.x)) << "the part's pixels start on a whole pixel";
+  EXPECT_EQ(r.y, std::round(r.y));
+  EXPECT_EQ(r.w, 10);
+  EXPECT_EQ(r.h, 21);
+  auto check = [&](const Picture& p, const char* when) {
+    int blue = 0;
+    for (int y = static_cast<int>(r.y) - 2; y < static_cast<int>(r.bottom()) + 2; ++y)
+      for (int x = static_cast<int>(r.x) - 2; x < static_cast<int>(r.right()) + 2; ++x) {
+        uint32_t px = p.pixel(x, y);
+        EXPECT_NE(std::find(allowed.begin(), allowed.end(), px), allowed.end())
+            << when << ": blended colour " << std::hex << px << std::dec << " at " << x << "," << y;
+        blue += px == hex(render::clr::kBlue);
+      }
+    EXPECT_GE(blue, 5) << when << ": the tick is there";
+    // The frame's left column is the highlight, its right column the dark shadow.
+    EXPECT_EQ(p.pixel(static_cast<int>(r.x), static_cast<int>(r.y) + 10), hex(sysclr::kButtonHighlight)) << when;
+    EXPECT_EQ(p.pixel(static_cast<int>(r.right()) - 1, static_cast<int>(r.y) + 10), hex(sysclr::kDarkShadow)) << when;
+  };
+  check(scene->picture(), "repaint");
+  // The tick drawn outside a repaint lands on the same pixels.
+  b->paint();
+  check(scene->picture(), "drawn at once");
+  scene.reset();
+  check(render::renderWindow(d), "fresh picture");
 }
 
 TEST_F(SceneTest, ScreenshotHookReportsErrors) {
