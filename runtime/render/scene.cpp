@@ -164,11 +164,18 @@ Rect WindowScene::rectOf(const XbpWindow& part) const {
   return {left, top, std::max(0.0, right - left), std::max(0.0, bottom - top)};
 }
 
+Rect WindowScene::clientRectOf(const XbpWindow& part) const {
+  Rect pr = rectOf(part);
+  xb::Rect c = part.clientRect();
+  if (c.x == 0 && c.y == 0 && c.w == part.size().w && c.h == part.size().h) return pr;
+  return Rect{pr.x + c.x, pr.bottom() - c.y - c.h, c.w, c.h}.intersect(pr);
+}
+
 Rect WindowScene::visibleRectOf(const XbpWindow& part) const {
   WindowRef r = root();
   Rect vis = rectOf(part);
   for (WindowRef p = part.parent(); p; p = p->parent()) {
-    vis = vis.intersect(rectOf(*p));
+    vis = vis.intersect(clientRectOf(*p));
     if (p == r) break;
   }
   return vis.intersect({0, 0, static_cast<double>(pic_.width()), static_cast<double>(pic_.height())});
@@ -246,8 +253,9 @@ void WindowScene::paintTree(XbpWindow& part, cairo_t* cr, const Rect& parentVis)
   clip_ = saved;
   if (part.isDestroyed() || !part.showsChildren()) return;
   std::vector<WindowRef> kids = part.childrenFrontFirst();
+  Rect inside = vis.intersect(clientRectOf(part));
   for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-    if (*it && (*it)->visibleFlag() && !(*it)->isDestroyed()) paintTree(**it, cr, vis);
+    if (*it && (*it)->visibleFlag() && !(*it)->isDestroyed()) paintTree(**it, cr, inside);
 }
 
 std::vector<Rect> WindowScene::update() {

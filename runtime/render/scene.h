@@ -56,6 +56,8 @@ class WindowScene {
   void paintTree(XbpWindow& part, cairo_t* cr, const Rect& parentVis);
   bool touchesDirty(const Rect& r) const;
   Rect visibleRectOf(const XbpWindow& part) const;
+  // Where the part's children may draw: its client area in picture coordinates.
+  Rect clientRectOf(const XbpWindow& part) const;
 
   std::weak_ptr<XbpWindow> top_;
   bool decorated_;

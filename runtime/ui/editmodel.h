@@ -17,6 +17,9 @@ namespace xb {
 // Room between the frame of an edit part and its text, in pixels: the painter draws the
 // text from here and the part measures the caret and clicks from here.
 inline constexpr double kEditTextInset = 3;
+// Width of an edit part's sunken frame. Its client area, where its children live (the
+// combo-box field's button), is inside the frame.
+inline constexpr double kEditFrame = 2;
 
 class EditModel {
  public:

@@ -6,6 +6,7 @@
 // marks the characters from the smaller position up to one before the larger; the caret
 // stands at `end`. Nothing is marked when both are equal.
 #pragma once
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,9 @@ class XbpEditBase : public XbpWindow {
   bool takesFocusOnClick() const override { return true; }
   bool disablesChildren() const override { return false; }
   std::string labelText() const override { return model_->shownText(); }
+  Rect clientRect() const override {
+    return {kEditFrame, kEditFrame, std::max(0.0, size_.w - 2 * kEditFrame), std::max(0.0, size_.h - 2 * kEditFrame)};
+  }
 
   // The edit part's own handling of a key, without the callback slot; true when the key
   // meant something here.

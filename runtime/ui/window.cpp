@@ -427,8 +427,9 @@ Rect XbpWindow::absoluteRect() const {
   auto desk = AppDesktop();
   if (this == desk.get()) return {0, 0, size_.w, size_.h};
   for (auto p = parent_.lock(); p && p != desk; p = p->parent_.lock()) {
-    r.x += p->pos_.x;
-    r.y += p->pos_.y;
+    Rect c = p->clientRect();
+    r.x += p->pos_.x + c.x;
+    r.y += p->pos_.y + c.y;
   }
   return r;
 }
@@ -452,8 +453,10 @@ WindowRef XbpWindow::hitTest(Point local) {
   if (!visible_ || status_ != PartStatus::created) return nullptr;
   if (!(Rect{0, 0, size_.w, size_.h}.contains(local)) || !hitsAt(local)) return nullptr;
   if (!showsChildren()) return selfRef();
+  Rect c = clientRect();
+  if (!c.contains(local)) return selfRef();
   for (auto& k : childrenFrontFirst()) {
-    if (auto r = k->hitTest({local.x - k->pos_.x, local.y - k->pos_.y})) return r;
+    if (auto r = k->hitTest({local.x - c.x - k->pos_.x, local.y - c.y - k->pos_.y})) return r;
   }
   return selfRef();
 }

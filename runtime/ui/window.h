@@ -206,6 +206,10 @@ class XbpWindow : public Object {
   Point pos() const { return pos_; }
   Size size() const { return size_; }
   Rect absoluteRect() const;  // on the desktop, lower-left origin
+  // The room of the part's children in its own coordinates: their positions count from its
+  // lower-left corner and they are clipped to it. The whole part, except for edit parts,
+  // whose children stay inside the frame.
+  virtual Rect clientRect() const { return {0, 0, size_.w, size_.h}; }
   Point toLocal(Point desktop) const;
   bool visibleFlag() const { return visible_; }
   bool enabledFlag() const { return enabled_; }

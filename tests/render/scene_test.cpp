@@ -234,6 +234,39 @@ TEST_F(SceneTest, FractionalPartsAreDrawnOnWholePixels) {
   check(render::renderWindow(d), "fresh picture");
 }
 
+// An edit part's children live inside its sunken frame: the combo-box field's 20-pixel
+// button in a 20-pixel edit line leaves the frame whole.
+TEST_F(SceneTest, ChildrenOfAnEditPartStayInsideItsFrame) {
+  auto d = dialog(200, 100);
+  auto e = newPart<XbpSle>(area(d), Value(), pointValue(10, 30), pointValue(100, 20));
+  e->create();
+  auto b = newPart<XbpPushButton>(Value(e), Value(), pointValue(86, 0), pointValue(10, 20));
+  b->create();
+  xb::Rect ea = e->absoluteRect(), ba = b->absoluteRect();
+  EXPECT_EQ(ba.x - ea.x, 86 + kEditFrame) << "positions count from the client area";
+  EXPECT_EQ(ba.y - ea.y, kEditFrame);
+  Picture p = render::renderWindow(d);
+  render::WindowScene scene(d, true);
+  render::Rect er = scene.rectOf(*e);
+  int top = static_cast<int>(er.y), bottom = static_cast<int>(er.bottom()) - 1;
+  int right = static_cast<int>(er.right()) - 1;
+  for (int x = static_cast<int>(er.x) + 88; x < static_cast<int>(er.x) + 98; ++x) {
+    EXPECT_EQ(p.pixel(x, top), hex(sysclr::kButtonShadow)) << "top edge at " << x;
+    EXPECT_EQ(p.pixel(x, top + 1), hex(sysclr::kDarkShadow)) << "top edge at " << x;
+    EXPECT_EQ(p.pixel(x, bottom), hex(sysclr::kButtonHighlight)) << "bottom edge at " << x;
+    EXPECT_EQ(p.pixel(x, bottom - 1), hex(sysclr::kLight)) << "bottom edge at " << x;
+  }
+  for (int y = top + 2; y < bottom - 1; ++y) {
+    EXPECT_EQ(p.pixel(right, y), hex(sysclr::kButtonHighlight)) << "right edge at " << y;
+    EXPECT_EQ(p.pixel(right - 1, y), hex(sysclr::kLight)) << "right edge at " << y;
+  }
+  // The button shows in the client area (its raised frame's highlight at its left).
+  EXPECT_EQ(p.pixel(static_cast<int>(er.x) + 88, top + 8), hex(sysclr::kButtonHighlight));
+  // Mouse input finds the button where it is drawn, and the frame stays the edit part's.
+  EXPECT_EQ(e->hitTest({2 + 86 + 5, 2 + 8}), b);
+  EXPECT_EQ(e->hitTest({2 + 86 + 5, 0}), e) << "the frame below the button";
+}
+
 TEST_F(SceneTest, ScreenshotHookReportsErrors) {
   auto d = dialog(100, 80);
   EXPECT_NE(render::screenshotTo(*d, "/nonexistent-dir/x.png"), "");
