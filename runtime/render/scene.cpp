@@ -9,6 +9,7 @@
 #include "render/painter.h"
 #include "render/text_engine.h"
 #include "ui/dialog.h"
+#include "ui/listbox.h"
 #include "ui/presspace.h"
 
 namespace xb::render {
@@ -43,10 +44,19 @@ class SceneSink : public DrawSink {
     WindowRef part = ps.part();
     WindowRef top = scene_->top();
     if (!part || !top || part->topLevel() != top) return;
+    // Where the part shows: nowhere when it or a parent is hidden or behind a tab; else its
+    // visible rectangle less every part in front of it, and while repainting only the
+    // area being repainted (what lies in front is drawn again there afterwards).
+    std::vector<Rect> region = scene_->shownRegionOf(*part);
+    if (scene_->updating_) {
+      std::vector<Rect> within;
+      for (const Rect& r : region)
+        for (const Rect& d : scene_->painting_)
+          if (Rect i = r.intersect(d); !i.empty()) within.push_back(i);
+      region.swap(within);
+    }
+    if (region.empty()) return;
     Rect pr = scene_->rectOf(*part);
-    Rect clip = scene_->visibleRectOf(*part);
-    if (scene_->updating_) clip = clip.intersect(scene_->clip_);
-    if (clip.empty()) return;
     // Part coordinates have their origin at the lower-left pixel, y upwards.
     auto X = [&](double x) { return pr.x + x; };
     auto Y = [&](double y) { return pr.y + pr.h - 1 - y; };
@@ -108,11 +118,11 @@ class SceneSink : public DrawSink {
       }
     }
     cairo_t* cr = scene_->pic_.context();
-    cairo_rectangle(cr, clip.x, clip.y, clip.w, clip.h);
+    for (const Rect& r : region) cairo_rectangle(cr, r.x, r.y, r.w, r.h);
     cairo_clip(cr);
     paintList(cr, l);
     cairo_destroy(cr);
-    scene_->changed_.push_back(clip);
+    for (const Rect& r : region) scene_->changed_.push_back(r);
   }
 
  private:
@@ -181,6 +191,72 @@ Rect WindowScene::visibleRectOf(const XbpWindow& part) const {
   return vis.intersect({0, 0, static_cast<double>(pic_.width()), static_cast<double>(pic_.height())});
 }
 
+namespace {
+
+// r less o: up to four rectangles.
+void subtract(std::vector<Rect>& region, const Rect& o) {
+  std::vector<Rect> out;
+  for (const Rect& r : region) {
+    Rect i = r.intersect(o);
+    if (i.empty()) {
+      out.push_back(r);
+      continue;
+    }
+    if (i.y > r.y) out.push_back({r.x, r.y, r.w, i.y - r.y});
+    if (i.bottom() < r.bottom()) out.push_back({r.x, i.bottom(), r.w, r.bottom() - i.bottom()});
+    if (i.x > r.x) out.push_back({r.x, i.y, i.x - r.x, i.h});
+    if (i.right() < r.right()) out.push_back({i.right(), i.y, r.right() - i.right(), i.h});
+  }
+  region.swap(out);
+}
+
+bool drawnPart(const XbpWindow& p) { return p.visibleFlag() && p.isCreated(); }
+
+}  // namespace
+
+void WindowScene::coverOf(const XbpWindow& part, std::vector<Rect>& out) const {
+  if (!drawnPart(part)) return;
+  // A combo box draws only its button; its edit line and list are parts of their own (a
+  // closed drop-down list leaves the room it opens into to what lies behind).
+  if (auto* c = dynamic_cast<const XbpComboBox*>(&part)) {
+    xb::Rect b = c->buttonRect();
+    Rect pr = rectOf(part);
+    if (b.w > 0 && b.h > 0) out.push_back(Rect{pr.x + b.x, pr.bottom() - b.y - b.h, b.w, b.h}.intersect(visibleRectOf(part)));
+    for (const WindowRef& k : part.children())
+      if (k) coverOf(*k, out);
+    return;
+  }
+  out.push_back(visibleRectOf(part));
+}
+
+std::vector<Rect> WindowScene::shownRegionOf(const XbpWindow& part) const {
+  WindowRef r = root();
+  if (!r || part.isDestroyed() || !drawnPart(part)) return {};
+  for (WindowRef p = part.parent(); p; p = p->parent()) {
+    if (!drawnPart(*p) || !p->showsChildren()) return {};
+    if (p == r) break;
+  }
+  std::vector<Rect> region{visibleRectOf(part)};
+  if (region[0].empty()) return {};
+  std::vector<Rect> cover;
+  // The part's own children, then whatever lies in front of it and of each parent.
+  if (part.showsChildren())
+    for (const WindowRef& k : part.children())
+      if (k) coverOf(*k, cover);
+  const XbpWindow* self = &part;
+  for (WindowRef p = part.parent(); p; p = p->parent()) {
+    for (const WindowRef& k : p->childrenFrontFirst()) {
+      if (k.get() == self) break;
+      if (k) coverOf(*k, cover);
+    }
+    if (p == r) break;
+    self = p.get();
+  }
+  for (const Rect& c : cover)
+    if (!c.empty()) subtract(region, c);
+  return region;
+}
+
 Point WindowScene::toDesktop(double px, double py) const {
   WindowRef r = root();
   if (!r) return {px, py};
@@ -247,10 +323,7 @@ void WindowScene::paintTree(XbpWindow& part, cairo_t* cr, const Rect& parentVis)
       borrowed_.push_back(ps);
     }
   }
-  Rect saved = clip_;
-  clip_ = vis;
   part.paint();
-  clip_ = saved;
   if (part.isDestroyed() || !part.showsChildren()) return;
   std::vector<WindowRef> kids = part.childrenFrontFirst();
   Rect inside = vis.intersect(clientRectOf(part));

@@ -56,6 +56,11 @@ class WindowScene {
   void paintTree(XbpWindow& part, cairo_t* cr, const Rect& parentVis);
   bool touchesDirty(const Rect& r) const;
   Rect visibleRectOf(const XbpWindow& part) const;
+  // Where the part can be seen now (picture coordinates): empty when it or a parent is
+  // hidden or behind a tab page; else its visible rectangle less what lies in front of it.
+  std::vector<Rect> shownRegionOf(const XbpWindow& part) const;
+  // The rectangles a part covers, with its children (what it hides of the parts behind).
+  void coverOf(const XbpWindow& part, std::vector<Rect>& out) const;
   // Where the part's children may draw: its client area in picture coordinates.
   Rect clientRectOf(const XbpWindow& part) const;
 
@@ -71,7 +76,6 @@ class WindowScene {
   std::unordered_map<const XbpWindow*, Rect> lastRect_;
   std::shared_ptr<SceneSink> sink_;
   bool updating_ = false;
-  Rect clip_;  // during update: what the current part may draw on
   int drawnLast_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "render/color.h"
 #include "render/scene.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/listbox.h"
 #include "ui/parts.h"
 #include "ui/presspace.h"
 #include "ui/sle.h"
@@ -265,6 +266,107 @@ TEST_F(SceneTest, ChildrenOfAnEditPartStayInsideItsFrame) {
   // Mouse input finds the button where it is drawn, and the frame stays the edit part's.
   EXPECT_EQ(e->hitTest({2 + 86 + 5, 2 + 8}), b);
   EXPECT_EQ(e->hitTest({2 + 86 + 5, 0}), e) << "the frame below the button";
+}
+
+// Drawing through a presentation space is seen only where the part itself is: not over a
+// list lying in front of it, not outside the area being repainted, not while the part is
+// hidden or on a tab page in the background.
+class PresSpaceStackingTest : public SceneTest {
+ protected:
+  // A button whose paint callback draws a red line across it (the tick of the combo-box
+  // field stands for any such drawing).
+  std::shared_ptr<XbpPushButton> tickButton(const Value& parent, double x, double y) {
+    auto b = newPart<XbpPushButton>(parent, Value(), pointValue(x, y), pointValue(20, 20));
+    b->create();
+    std::weak_ptr<XbpPushButton> wb = b;
+    b->setSlot(Slot::paint, Value(makeBlock([wb](Args) -> Value {
+      auto self = wb.lock();
+      auto ps = self->lockPS().as<XbpPresSpace>();
+      ps->setAttrLine({arrayValue({Value(render::clr::kRed)})});
+      ps->line(pointValue(0, 10), pointValue(19, 10));
+      self->unlockPS();
+      return Value();
+    })));
+    return b;
+  }
+  // Red pixels on the row of the button's line.
+  int redOnLine(render::WindowScene& scene, const XbpWindow& b) {
+    render::Rect r = scene.rectOf(b);
+    int y = static_cast<int>(r.bottom()) - 1 - 10, n = 0;
+    for (int x = static_cast<int>(r.x); x < static_cast<int>(r.right()); ++x)
+      n += scene.picture().pixel(x, y) == hex(render::clr::kRed);
+    return n;
+  }
+};
+
+TEST_F(PresSpaceStackingTest, AListInFrontHidesTheDrawingAndShowsItAgainWhenItCloses) {
+  auto d = dialog(300, 200);
+  auto b = tickButton(area(d), 50, 100);
+  auto neighbour = box(d->drawingArea(), 65, 115, 10, 10, render::clr::kGreen);
+  auto list = newPart<XbpListBox>(area(d), Value(), pointValue(40, 40), pointValue(100, 90), Value(),
+                                  Value(false));
+  list->create();
+  render::WindowScene scene(d, true);
+  scene.update();
+  EXPECT_EQ(redOnLine(scene, *b), 20) << "drawn while nothing lies in front";
+
+  list->show();  // the list opens in front of the button
+  scene.invalidate(*list);
+  scene.update();
+  EXPECT_EQ(redOnLine(scene, *b), 0);
+  b->paint();  // the tick after the list opened, outside a repaint
+  EXPECT_EQ(redOnLine(scene, *b), 0) << "drawn at once over the open list";
+  // Repainting a small neighbour repaints the button too; its drawing stays in that area.
+  scene.invalidate(*neighbour);
+  scene.update();
+  EXPECT_EQ(redOnLine(scene, *b), 0) << "drawn beyond the repaint, over the list";
+  // Clipped, not refused: the part of the button that shows still gets it.
+  list->setPos(pointValue(40, 40));
+  list->setSize(pointValue(20, 90));  // now covers the button's left 10 pixels
+  scene.invalidateAll();
+  scene.update();
+  EXPECT_EQ(redOnLine(scene, *b), 10);
+  b->paint();
+  EXPECT_EQ(redOnLine(scene, *b), 10);
+
+  list->hide();  // the list closes
+  scene.invalidate(*list);
+  scene.update();
+  EXPECT_EQ(redOnLine(scene, *b), 20) << "the repaint brings the drawing back";
+  b->paint();
+  EXPECT_EQ(redOnLine(scene, *b), 20);
+}
+
+TEST_F(PresSpaceStackingTest, HiddenPartsAndBackgroundTabPagesDrawNothing) {
+  auto d = dialog(300, 200);
+  auto p1 = newPart<XbpTabPage>(area(d), Value(), pointValue(10, 10), pointValue(200, 150));
+  p1->caption = Value("Eins");
+  p1->create();
+  auto p2 = newPart<XbpTabPage>(area(d), Value(), pointValue(10, 10), pointValue(200, 150));
+  p2->caption = Value("Zwei");
+  p2->create();
+  p1->toFront();
+  auto b = tickButton(Value(p1), 40, 40);
+  auto loose = tickButton(area(d), 250, 20);
+  render::WindowScene scene(d, true);
+  scene.update();
+  EXPECT_EQ(redOnLine(scene, *b), 20);
+
+  p2->toFront();  // the button's page goes to the back
+  scene.invalidateAll();
+  scene.update();
+  EXPECT_EQ(redOnLine(scene, *b), 0);
+  b->paint();
+  EXPECT_EQ(redOnLine(scene, *b), 0) << "drawn on a page in the background";
+
+  EXPECT_EQ(redOnLine(scene, *loose), 20);
+  loose->hide();
+  scene.invalidate(*loose);
+  scene.update();
+  EXPECT_EQ(redOnLine(scene, *loose), 0);
+  loose->paint();
+  EXPECT_EQ(redOnLine(scene, *loose), 0) << "drawn by a hidden button";
+  EXPECT_TRUE(scene.takeChanged().empty()) << "nothing drawn, nothing to show";
 }
 
 TEST_F(SceneTest, ScreenshotHookReportsErrors) {
