@@ -198,9 +198,10 @@ DrawList staticLook(const StaticLook& s, Metrics& metrics) {
       if (!s.caption.empty()) {
         TextOp t;
         t.text = stripMnemonic(s.caption, t.mnemonic);
-        double tw = metrics.textWidth(s.font, t.text);
-        l.push_back(FillOp{{6, 0, tw + 4, lh}, bgOr(s.colours, sysclr::kDialog)});
-        t.box = {8, 0, std::min(tw + 1, s.w - 10), lh};
+        double tw = std::min(metrics.textWidth(s.font, t.text), s.w - 18);
+        double tx = s.halign == HAlign::Right ? s.w - 10 - tw : s.halign == HAlign::Center ? std::floor((s.w - tw) / 2) : 8;
+        l.push_back(FillOp{{tx - 2, 0, tw + 4, lh}, bgOr(s.colours, sysclr::kDialog)});
+        t.box = {tx, 0, tw + 1, lh};
         t.font = s.font;
         t.fg = fgOr(s.colours, sysclr::kWindowText);
         t.embossed = !s.enabled;
@@ -233,6 +234,14 @@ DrawList staticLook(const StaticLook& s, Metrics& metrics) {
       break;
     case StaticLook::bgFrame:
       l.push_back(FrameOp{r, FrameStyle::Line, bgOr(s.colours, sysclr::kDialog)});
+      break;
+    case StaticLook::halftoneFrame:
+      l.push_back(FrameOp{r, FrameStyle::Focus, fgOr(s.colours, sysclr::kWindowText)});
+      break;
+    case StaticLook::picture:
+      // No image to show: an empty picture frame in the part's colours.
+      if (hasBg(s.colours)) l.push_back(FillOp{r, *s.colours.bg});
+      l.push_back(FrameOp{r, FrameStyle::Line, fgOr(s.colours, sysclr::kGrayText)});
       break;
     case StaticLook::hLine:
       l.push_back(FrameOp{{0, std::floor(s.h / 2) - 1, s.w, 2}, FrameStyle::Etched});

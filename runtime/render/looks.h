@@ -88,11 +88,11 @@ DrawList buttonLook(const ButtonLook& b);
 
 struct StaticLook {
   enum Kind { text, groupBox, raisedBox, recessedBox, raisedFrame, recessedFrame, fgBox, bgBox,
-              fgFrame, bgFrame, hLine, vLine } kind = text;
+              fgFrame, bgFrame, halftoneFrame, hLine, vLine, picture } kind = text;
   double w = 0, h = 0;
   std::string caption;
-  HAlign halign = HAlign::Left;
-  VAlign valign = VAlign::Top;
+  HAlign halign = HAlign::Left;  // text, and a group box's caption
+  VAlign valign = VAlign::Top;    // text
   bool enabled = true;
   Colours colours;
   Font font;

@@ -81,12 +81,25 @@ DrawList staticPartLook(XbpStatic& s, double w, double h) {
   look.enabled = s.isEnabled();
   look.colours = coloursOf(s);
   look.font = fontOf(s);
+  look.halign = s.options & staticopt::kRight ? HAlign::Right : s.options & staticopt::kCenter ? HAlign::Center : HAlign::Left;
+  look.valign = s.options & staticopt::kBottom ? VAlign::Bottom : s.options & staticopt::kVCenter ? VAlign::Center : VAlign::Top;
   switch (s.type) {
     case statictype::kGroupBox: look.kind = StaticLook::groupBox; break;
+    case statictype::kIcon:
+    case statictype::kSysIcon:
+    case statictype::kBitmap: look.kind = StaticLook::picture; break;
+    case statictype::kFgBox: look.kind = StaticLook::fgBox; break;
+    case statictype::kBgBox: look.kind = StaticLook::bgBox; break;
+    case statictype::kFgFrame: look.kind = StaticLook::fgFrame; break;
+    case statictype::kBgFrame: look.kind = StaticLook::bgFrame; break;
+    case statictype::kHalftoneFrame: look.kind = StaticLook::halftoneFrame; break;
     case statictype::kRaisedRect: look.kind = StaticLook::raisedBox; break;
     case statictype::kRecessedRect: look.kind = StaticLook::recessedBox; break;
-    case statictype::kText: look.kind = StaticLook::text; break;
-    default: look.kind = StaticLook::recessedFrame; break;  // icons and bitmaps: a placeholder frame
+    case statictype::kRaisedFrame: look.kind = StaticLook::raisedFrame; break;
+    case statictype::kRecessedFrame: look.kind = StaticLook::recessedFrame; break;
+    case statictype::kHLine: look.kind = StaticLook::hLine; break;
+    case statictype::kVLine: look.kind = StaticLook::vLine; break;
+    default: look.kind = StaticLook::text; break;
   }
   return staticLook(look, pangoMetrics());
 }

@@ -58,7 +58,10 @@ const ClassDesc& XbpMle::staticClass() {
 
 // ---- the model ----
 
-XbpEditBase::XbpEditBase() { setModel(std::make_unique<EditModel>()); }
+XbpEditBase::XbpEditBase() {
+  tabStop = true;
+  setModel(std::make_unique<EditModel>());
+}
 XbpEditBase::~XbpEditBase() = default;
 
 void XbpEditBase::setModel(std::unique_ptr<EditModel> model) {

@@ -190,6 +190,8 @@ class XbpWindow : public Object {
 
   // ---- members ----
   Value cargo;
+  // Whether Tab stops here: true for the parts a form author types into or presses (edit
+  // parts, push buttons, list and combo boxes), false for the rest (docs/ui-runtime.md).
   bool tabStop = false;
   bool pointerFocus = true;
   bool clipChildren = false;

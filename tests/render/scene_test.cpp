@@ -369,6 +369,114 @@ TEST_F(PresSpaceStackingTest, HiddenPartsAndBackgroundTabPagesDrawNothing) {
   EXPECT_TRUE(scene.takeChanged().empty()) << "nothing drawn, nothing to show";
 }
 
+// Every static type has a look of its own that takes the part's colours.
+TEST_F(SceneTest, EveryStaticTypeDrawsInItsColours) {
+  const uint32_t fg = hex(render::clr::kRed), bg = hex(render::clr::kGreen), dlgBg = hex(sysclr::kDialog);
+  struct Case {
+    int type;
+    uint32_t centre, corner;  // pixels of a 40 x 30 static with foreground red, background green
+  };
+  const Case cases[] = {
+      {statictype::kText, bg, bg},
+      {statictype::kIcon, bg, fg},
+      {statictype::kSysIcon, bg, fg},
+      {statictype::kBitmap, bg, fg},
+      {statictype::kFgBox, fg, fg},
+      {statictype::kBgBox, bg, bg},
+      {statictype::kFgFrame, dlgBg, fg},
+      {statictype::kBgFrame, dlgBg, bg},
+      {statictype::kHalftoneFrame, dlgBg, fg},
+      {statictype::kRaisedRect, bg, hex(sysclr::kButtonHighlight)},
+      {statictype::kRecessedRect, bg, hex(sysclr::kButtonShadow)},
+      {statictype::kRaisedFrame, dlgBg, hex(sysclr::kButtonHighlight)},
+      {statictype::kRecessedFrame, dlgBg, hex(sysclr::kButtonShadow)},
+      {statictype::kHLine, dlgBg, dlgBg},
+      {statictype::kVLine, dlgBg, dlgBg},
+      {99, bg, bg},  // no type: a text
+  };
+  auto d = dialog(400, 300);
+  std::vector<std::shared_ptr<XbpStatic>> made;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    auto st = newPart<XbpStatic>(area(d), Value(), pointValue(10 + 50.0 * (i % 7), 10 + 40.0 * (i / 7)),
+                                 pointValue(40, 30));
+    st->type = cases[i].type;
+    st->create();
+    st->setColorFG({Value(render::clr::kRed)});
+    st->setColorBG({Value(render::clr::kGreen)});
+    made.push_back(st);
+  }
+  Picture p = render::renderWindow(d);
+  render::WindowScene scene(d, true);
+  for (size_t i = 0; i < made.size(); ++i) {
+    render::Rect r = scene.rectOf(*made[i]);
+    int x = static_cast<int>(r.x), y = static_cast<int>(r.y);
+    EXPECT_EQ(p.pixel(x + 10, y + 6), cases[i].centre) << "type " << cases[i].type;
+    EXPECT_EQ(p.pixel(x, y), cases[i].corner) << "type " << cases[i].type;
+  }
+  // The lines run through the middle.
+  render::Rect h = scene.rectOf(*made[13]), v = scene.rectOf(*made[14]);
+  EXPECT_EQ(p.pixel(static_cast<int>(h.x) + 20, static_cast<int>(h.y) + 14), hex(sysclr::kButtonShadow));
+  EXPECT_EQ(p.pixel(static_cast<int>(v.x) + 19, static_cast<int>(v.y) + 10), hex(sysclr::kButtonShadow));
+}
+
+// The options of a text static place its text.
+TEST_F(SceneTest, StaticOptionsAlignTheText) {
+  struct Case {
+    int options;
+    int column;  // 0 left, 1 centre, 2 right third of the part
+    int row;     // 0 top, 1 middle, 2 bottom third
+  };
+  const Case cases[] = {
+      {0, 0, 0},
+      {staticopt::kCenter, 1, 0},
+      {staticopt::kRight, 2, 0},
+      {staticopt::kVCenter, 0, 1},
+      {staticopt::kBottom | staticopt::kRight, 2, 2},
+      {staticopt::kCenter | staticopt::kVCenter, 1, 1},
+  };
+  for (const Case& c : cases) {
+    auto d = dialog(300, 120);
+    auto st = newPart<XbpStatic>(area(d), Value(), pointValue(10, 10), pointValue(240, 60));
+    st->setCaption(Value("II"));
+    st->options = c.options;
+    st->create();
+    Picture p = render::renderWindow(d);
+    render::WindowScene scene(d, true);
+    render::Rect r = scene.rectOf(*st);
+    // The bounding box of the text's dark pixels.
+    int x0 = 10000, x1 = -1, y0 = 10000, y1 = -1;
+    for (int y = static_cast<int>(r.y); y < static_cast<int>(r.bottom()); ++y)
+      for (int x = static_cast<int>(r.x); x < static_cast<int>(r.right()); ++x)
+        if ((p.pixel(x, y) & 0xff) < 0x80) {
+          x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+    ASSERT_GE(x1, 0) << "options " << c.options << ": the text is drawn";
+    double cx = ((x0 + x1) / 2.0 - r.x) / r.w, cy = ((y0 + y1) / 2.0 - r.y) / r.h;
+    EXPECT_EQ(static_cast<int>(cx * 3), c.column) << "options " << c.options;
+    EXPECT_EQ(static_cast<int>(cy * 3), c.row) << "options " << c.options;
+    d->destroy();
+  }
+}
+
+TEST_F(SceneTest, MarkersAreDrawnWithTheMarkerAttributes) {
+  auto d = dialog(200, 150);
+  auto a = box(d->drawingArea(), 0, 0, 40, 40, render::clr::kWhite);
+  render::WindowScene scene(d, true);
+  scene.update();
+  auto ps = a->lockPS().as<XbpPresSpace>();
+  ps->setAttrLine({arrayValue({Value(render::clr::kBlue)})});
+  ps->setAttrMarker({arrayValue({Value(render::clr::kRed), Value(), Value(), Value(), Value(2)})});
+  ps->marker(pointValue(10, 10));
+  a->unlockPS();
+  render::Rect r = scene.rectOf(*a);
+  auto px = [&](int x, int y) {
+    return scene.picture().pixel(static_cast<int>(r.x) + x, static_cast<int>(r.bottom()) - 1 - y);
+  };
+  for (auto [x, y] : {std::pair{10, 10}, {13, 10}, {7, 10}, {10, 13}, {10, 7}})
+    EXPECT_EQ(px(x, y), hex(render::clr::kRed)) << x << "," << y;
+  EXPECT_EQ(px(12, 12), hex(render::clr::kWhite)) << "a plus, not a cross";
+}
+
 TEST_F(SceneTest, ScreenshotHookReportsErrors) {
   auto d = dialog(100, 80);
   EXPECT_NE(render::screenshotTo(*d, "/nonexistent-dir/x.png"), "");
