@@ -22,6 +22,25 @@ constexpr double kScrollBarWidth = 16;
 
 }  // namespace
 
+DrawOp movedOp(DrawOp op, double dx, double dy) {
+  std::visit(
+      [&](auto& o) {
+        using T = std::decay_t<decltype(o)>;
+        if constexpr (std::is_same_v<T, LineOp>) {
+          o.x1 += dx;
+          o.x2 += dx;
+          o.y1 += dy;
+          o.y2 += dy;
+        } else if constexpr (std::is_same_v<T, TextOp>) {
+          o.box = o.box.moved(dx, dy);
+        } else {
+          o.r = o.r.moved(dx, dy);
+        }
+      },
+      op);
+  return op;
+}
+
 std::string stripMnemonic(const std::string& caption, int& mnemonic) {
   std::string out;
   mnemonic = -1;
@@ -108,42 +127,80 @@ DrawList mleLook(const MleLook& m, Metrics& metrics) {
   Rect inner = editTextBox(m.w, m.h, m.border);
   inner.y += 1;
   inner.h -= 2;
+  if (m.vertBar) inner.w -= kEditScrollBar;
+  if (m.horizBar) inner.h -= kEditScrollBar;
+  // The rows: given by the part, or one per line.
+  std::vector<std::pair<int, int>> rows = m.rows;
+  if (rows.empty()) {
+    size_t start = 0;
+    for (;;) {
+      size_t nl = m.text.find('\n', start);
+      size_t end = nl == std::string::npos ? m.text.size() : nl;
+      size_t shownEnd = end > start && m.text[end - 1] == '\r' ? end - 1 : end;
+      rows.emplace_back(static_cast<int>(start), static_cast<int>(shownEnd - start));
+      if (nl == std::string::npos) break;
+      start = nl + 1;
+    }
+  }
+  // The caret belongs to the last row starting at or before it (a wrapped row's end is
+  // the next row's start).
+  int caretRow = 0;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].first <= m.caret) caretRow = static_cast<int>(i);
   double lh = metrics.lineHeight(m.font);
   int selS = std::min(m.selStart, m.selEnd), selE = std::max(m.selStart, m.selEnd);
-  size_t start = 0;
-  int line = 0;
   double y = inner.y;
-  while (start <= m.text.size()) {
-    size_t nl = m.text.find('\n', start);
-    size_t end = nl == std::string::npos ? m.text.size() : nl;
-    size_t shownEnd = end > start && m.text[end - 1] == '\r' ? end - 1 : end;
-    if (line >= m.firstLine) {
-      if (y >= inner.bottom()) break;
-      TextOp t;
-      t.box = {inner.x, y, inner.w, std::min(lh, inner.bottom() - y)};
-      t.valign = VAlign::Top;
-      t.text = m.text.substr(start, shownEnd - start);
-      t.font = m.font;
-      t.fg = m.enabled ? fgOr(m.colours, sysclr::kWindowText) : sysclr::kGrayText;
-      t.firstChar = std::max(0, m.firstCol);
-      if (m.focused && m.enabled) {
-        int ls = static_cast<int>(start), le = static_cast<int>(shownEnd);
-        int s = std::clamp(selS, ls, le), e = std::clamp(selE, ls, le);
-        if (s < e) {
-          t.selStart = s - ls;
-          t.selEnd = e - ls;
-          t.selFg = sysclr::kHighlightText;
-          t.selBg = sysclr::kHighlight;
-        }
-        if (m.caret >= ls && m.caret <= le) t.caret = m.caret - ls;
+  for (int i = std::max(0, m.firstLine); i < static_cast<int>(rows.size()); ++i) {
+    if (y >= inner.bottom()) break;
+    const auto [ls, n] = rows[static_cast<size_t>(i)];
+    const int le = ls + n;
+    TextOp t;
+    t.box = {inner.x, y, inner.w, std::min(lh, inner.bottom() - y)};
+    t.valign = VAlign::Top;
+    t.text = m.text.substr(static_cast<size_t>(ls), static_cast<size_t>(n));
+    t.font = m.font;
+    t.fg = m.enabled ? fgOr(m.colours, sysclr::kWindowText) : sysclr::kGrayText;
+    t.firstChar = std::max(0, m.firstCol);
+    if (m.focused && m.enabled) {
+      int s = std::clamp(selS, ls, le), e = std::clamp(selE, ls, le);
+      if (s < e) {
+        t.selStart = s - ls;
+        t.selEnd = e - ls;
+        t.selFg = sysclr::kHighlightText;
+        t.selBg = sysclr::kHighlight;
       }
-      l.push_back(std::move(t));
-      y += lh;
+      if (i == caretRow && m.caret >= ls && m.caret <= le) t.caret = m.caret - ls;
     }
-    if (nl == std::string::npos) break;
-    start = nl + 1;
-    ++line;
+    l.push_back(std::move(t));
+    y += lh;
   }
+  const double b = m.border ? kEditFrame : 0;
+  const int nRows = static_cast<int>(rows.size());
+  if (m.vertBar) {
+    ScrollBarLook v;
+    v.w = kEditScrollBar;
+    v.h = m.h - 2 * b - (m.horizBar ? kEditScrollBar : 0);
+    v.minimum = 1;
+    v.maximum = std::max(1, nRows - m.visibleRows + 1);
+    v.position = m.firstLine + 1;
+    v.pageSize = m.visibleRows;
+    v.enabled = m.enabled && nRows > m.visibleRows;
+    for (DrawOp op : scrollBarLook(v)) l.push_back(movedOp(std::move(op), m.w - b - kEditScrollBar, b));
+  }
+  if (m.horizBar) {
+    ScrollBarLook hb;
+    hb.horizontal = true;
+    hb.w = m.w - 2 * b - (m.vertBar ? kEditScrollBar : 0);
+    hb.h = kEditScrollBar;
+    hb.minimum = 1;
+    hb.maximum = std::max(1, m.lastFirstCol + 1);
+    hb.position = m.firstCol + 1;
+    hb.pageSize = 8;
+    hb.enabled = m.enabled && m.lastFirstCol > 0;
+    for (DrawOp op : scrollBarLook(hb)) l.push_back(movedOp(std::move(op), b, m.h - b - kEditScrollBar));
+  }
+  if (m.vertBar && m.horizBar)
+    l.push_back(FillOp{{m.w - b - kEditScrollBar, m.h - b - kEditScrollBar, kEditScrollBar, kEditScrollBar}, sysclr::kButtonFace});
   return l;
 }
 

@@ -46,6 +46,12 @@ DrawList editPartLook(XbpEditBase& e, double w, double h) {
     look.h = h;
     look.text = text;
     look.firstLine = m->firstLine() - 1;
+    for (const XbpMle::Row& r : m->rows()) look.rows.emplace_back(r.start - 1, r.length);
+    look.firstCol = m->firstChar() - 1;
+    look.vertBar = m->showsVertBar();
+    look.horizBar = m->showsHorizBar();
+    look.visibleRows = m->visibleRows();
+    look.lastFirstCol = m->lastFirstChar() - 1;
     look.selStart = s;
     look.selEnd = t;
     look.caret = e.caret() - 1;

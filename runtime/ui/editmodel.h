@@ -20,6 +20,8 @@ inline constexpr double kEditTextInset = 3;
 // Width of an edit part's sunken frame. Its client area, where its children live (the
 // combo-box field's button), is inside the frame.
 inline constexpr double kEditFrame = 2;
+// Thickness of the scroll bars a multi-line edit part shows inside its frame.
+inline constexpr double kEditScrollBar = 16;
 
 class EditModel {
  public:
