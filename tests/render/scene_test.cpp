@@ -477,6 +477,38 @@ TEST_F(SceneTest, MarkersAreDrawnWithTheMarkerAttributes) {
   EXPECT_EQ(px(12, 12), hex(render::clr::kWhite)) << "a plus, not a cross";
 }
 
+// Parts of size 0 or below draw nothing, neither their look nor through their
+// presentation space, and a multi-line part still lays out its text.
+TEST_F(SceneTest, PartsOfNoSizeDrawNothing) {
+  auto d = dialog(200, 120);
+  Picture empty = render::renderWindow(d);
+  std::vector<WindowRef> parts;
+  for (auto size : {std::pair{0.0, 0.0}, {-10.0, -5.0}, {30.0, 0.0}, {0.0, -20.0}}) {
+    auto m = newPart<XbpMle>(area(d), Value(), pointValue(20, 20), pointValue(size.first, size.second));
+    m->create();
+    m->setData({Value("two words\r\nand more")});
+    EXPECT_FALSE(m->rows().empty());
+    EXPECT_GE(m->visibleRows(), 1);
+    auto st = newPart<XbpStatic>(area(d), Value(), pointValue(60, 20), pointValue(size.first, size.second));
+    st->type = statictype::kGroupBox;
+    st->setCaption(Value("Gruppe"));
+    st->create();
+    auto b = newPart<XbpPushButton>(area(d), Value(), pointValue(100, 20), pointValue(size.first, size.second));
+    b->create();
+    b->setSlot(Slot::paint, Value(makeBlock([b](Args) -> Value {
+      auto ps = b->lockPS().as<XbpPresSpace>();
+      ps->line(pointValue(-5, -5), pointValue(40, 40));
+      b->unlockPS();
+      return Value();
+    })));
+    parts.insert(parts.end(), {m, st, b});
+  }
+  render::WindowScene scene(d, true);
+  scene.update();
+  for (auto& p : parts) p->paint();
+  EXPECT_EQ(render::comparePictures(scene.picture(), empty, 0).differing, 0);
+}
+
 TEST_F(SceneTest, ScreenshotHookReportsErrors) {
   auto d = dialog(100, 80);
   EXPECT_NE(render::screenshotTo(*d, "/nonexistent-dir/x.png"), "");
