@@ -476,6 +476,12 @@ std::string XbpWindow::font() const {
 Value XbpWindow::setColorFG(Args a) {
   if (!usable("setColorFG")) return Value();
   Value old = presParam(pp::kFgColor);
+  // Any number is taken (one that is no colour leaves the look's default); anything else
+  // is refused and changes nothing.
+  if (!a.empty() && !a[0].isNil() && !a[0].isNum()) {
+    uiError(gen::kArgument, className() + ":setColorFG: a colour must be a number", "setColorFG");
+    return old;
+  }
   if (!a.empty() && !a[0].isNil()) {
     presParams_[pp::kFgColor] = a[0];
     invalidate();
@@ -486,6 +492,12 @@ Value XbpWindow::setColorFG(Args a) {
 Value XbpWindow::setColorBG(Args a) {
   if (!usable("setColorBG")) return Value();
   Value old = presParam(pp::kBgColor);
+  // Any number is taken (one that is no colour leaves the look's default); anything else
+  // is refused and changes nothing.
+  if (!a.empty() && !a[0].isNil() && !a[0].isNum()) {
+    uiError(gen::kArgument, className() + ":setColorBG: a colour must be a number", "setColorBG");
+    return old;
+  }
   if (!a.empty() && !a[0].isNil()) {
     presParams_[pp::kBgColor] = a[0];
     invalidate();

@@ -174,6 +174,8 @@ TEST_F(SceneTest, ColourNumbersThatAreNoColourKeepTheDefault) {
     made.push_back({st, e});
     y += 30;
   }
+  EXPECT_TRUE(errorWith(gen::kArgument, "XbpStatic:setColorBG: a colour must be a number")) << "a text is refused";
+  EXPECT_TRUE(made[4].sle->colorBG().isNil()) << "and changes nothing";
   Picture p = render::renderWindow(d);
   render::WindowScene scene(d, true);
   for (size_t i = 0; i < made.size(); ++i) {
