@@ -69,14 +69,14 @@ const SysColour* findSystem(double colour) {
 std::optional<Rgb> rgbOf(double colour) {
   if (!std::isfinite(colour)) return std::nullopt;
   if (colour >= 16777216) {
-    // Same decomposition as the graphics functions; components beyond 255 cannot be shown.
+    // Taken apart as the graphics functions do; a component beyond 255 (B of 33554432 and
+    // up, or a fractional R that rounds up) is shown as 255.
     double x = colour - 16777216;
     double b = std::floor(x / 65536);
     x -= b * 65536;
     double g = std::floor(x / 256);
     x -= g * 256;
-    if (b > 255) return std::nullopt;
-    auto c = [](double v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 255.0))); };
+    auto c = [](double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); };
     return Rgb{c(x), c(g), c(b)};
   }
   if (colour >= 0) {

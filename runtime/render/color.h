@@ -2,8 +2,10 @@
 //  0 .. 15      the 16-colour palette (0 black, 1 blue, ... 7 light grey, 8 dark grey, 15 white)
 //  negative     system colours: -(i + 1) for the Windows system colour index i (-1 scroll bar,
 //               -6 window, -16 button face, ...) and the runtime's own -45 .. -47
-//  16777216 ..  RGB numbers: R + G * 256 + B * 65536 + 16777216
-// Anything else (16 .. 16777215, fractions of a palette index, NaN) is no colour.
+//  16777216 ..  RGB numbers: R + G * 256 + B * 65536 + 16777216, every such number (a
+//               component beyond 255 shows as 255, a fractional one is rounded)
+// Anything else (16 .. 16777215, fractions of a palette index, unknown negatives, NaN,
+// infinities) is no colour: a look keeps its default colour for it.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -43,6 +45,8 @@ inline constexpr double kDialog = -45, kFocusFrame = -46, kEntryField = -47;
 
 // The RGB of a colour number; nullopt when the number is no colour.
 std::optional<Rgb> rgbOf(double colour);
+// Whether a number is a colour.
+inline bool isColour(double colour) { return rgbOf(colour).has_value(); }
 // The RGB of a colour number, or `fallback` for a number that is no colour.
 Rgb rgbOr(double colour, Rgb fallback);
 

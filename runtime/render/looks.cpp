@@ -13,12 +13,33 @@
 namespace xb::render {
 namespace {
 
-double fgOr(const Colours& c, double d) { return c.fg.value_or(d); }
-double bgOr(const Colours& c, double d) { return c.bg.value_or(d); }
+// A colour the part was given, unless it is no colour: then the look's default.
+double fgOr(const Colours& c, double d) { return c.fg && isColour(*c.fg) ? *c.fg : d; }
+double bgOr(const Colours& c, double d) { return c.bg && isColour(*c.bg) ? *c.bg : d; }
+bool hasBg(const Colours& c) { return c.bg && isColour(*c.bg); }
 
 constexpr double kScrollBarWidth = 16;
 
 }  // namespace
+
+DrawOp movedOp(DrawOp op, double dx, double dy) {
+  std::visit(
+      [&](auto& o) {
+        using T = std::decay_t<decltype(o)>;
+        if constexpr (std::is_same_v<T, LineOp>) {
+          o.x1 += dx;
+          o.x2 += dx;
+          o.y1 += dy;
+          o.y2 += dy;
+        } else if constexpr (std::is_same_v<T, TextOp>) {
+          o.box = o.box.moved(dx, dy);
+        } else {
+          o.r = o.r.moved(dx, dy);
+        }
+      },
+      op);
+  return op;
+}
 
 std::string stripMnemonic(const std::string& caption, int& mnemonic) {
   std::string out;
@@ -106,42 +127,80 @@ DrawList mleLook(const MleLook& m, Metrics& metrics) {
   Rect inner = editTextBox(m.w, m.h, m.border);
   inner.y += 1;
   inner.h -= 2;
+  if (m.vertBar) inner.w -= kEditScrollBar;
+  if (m.horizBar) inner.h -= kEditScrollBar;
+  // The rows: given by the part, or one per line.
+  std::vector<std::pair<int, int>> rows = m.rows;
+  if (rows.empty()) {
+    size_t start = 0;
+    for (;;) {
+      size_t nl = m.text.find('\n', start);
+      size_t end = nl == std::string::npos ? m.text.size() : nl;
+      size_t shownEnd = end > start && m.text[end - 1] == '\r' ? end - 1 : end;
+      rows.emplace_back(static_cast<int>(start), static_cast<int>(shownEnd - start));
+      if (nl == std::string::npos) break;
+      start = nl + 1;
+    }
+  }
+  // The caret belongs to the last row starting at or before it (a wrapped row's end is
+  // the next row's start).
+  int caretRow = 0;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].first <= m.caret) caretRow = static_cast<int>(i);
   double lh = metrics.lineHeight(m.font);
   int selS = std::min(m.selStart, m.selEnd), selE = std::max(m.selStart, m.selEnd);
-  size_t start = 0;
-  int line = 0;
   double y = inner.y;
-  while (start <= m.text.size()) {
-    size_t nl = m.text.find('\n', start);
-    size_t end = nl == std::string::npos ? m.text.size() : nl;
-    size_t shownEnd = end > start && m.text[end - 1] == '\r' ? end - 1 : end;
-    if (line >= m.firstLine) {
-      if (y >= inner.bottom()) break;
-      TextOp t;
-      t.box = {inner.x, y, inner.w, std::min(lh, inner.bottom() - y)};
-      t.valign = VAlign::Top;
-      t.text = m.text.substr(start, shownEnd - start);
-      t.font = m.font;
-      t.fg = m.enabled ? fgOr(m.colours, sysclr::kWindowText) : sysclr::kGrayText;
-      t.firstChar = std::max(0, m.firstCol);
-      if (m.focused && m.enabled) {
-        int ls = static_cast<int>(start), le = static_cast<int>(shownEnd);
-        int s = std::clamp(selS, ls, le), e = std::clamp(selE, ls, le);
-        if (s < e) {
-          t.selStart = s - ls;
-          t.selEnd = e - ls;
-          t.selFg = sysclr::kHighlightText;
-          t.selBg = sysclr::kHighlight;
-        }
-        if (m.caret >= ls && m.caret <= le) t.caret = m.caret - ls;
+  for (int i = std::max(0, m.firstLine); i < static_cast<int>(rows.size()); ++i) {
+    if (y >= inner.bottom()) break;
+    const auto [ls, n] = rows[static_cast<size_t>(i)];
+    const int le = ls + n;
+    TextOp t;
+    t.box = {inner.x, y, inner.w, std::min(lh, inner.bottom() - y)};
+    t.valign = VAlign::Top;
+    t.text = m.text.substr(static_cast<size_t>(ls), static_cast<size_t>(n));
+    t.font = m.font;
+    t.fg = m.enabled ? fgOr(m.colours, sysclr::kWindowText) : sysclr::kGrayText;
+    t.firstChar = std::max(0, m.firstCol);
+    if (m.focused && m.enabled) {
+      int s = std::clamp(selS, ls, le), e = std::clamp(selE, ls, le);
+      if (s < e) {
+        t.selStart = s - ls;
+        t.selEnd = e - ls;
+        t.selFg = sysclr::kHighlightText;
+        t.selBg = sysclr::kHighlight;
       }
-      l.push_back(std::move(t));
-      y += lh;
+      if (i == caretRow && m.caret >= ls && m.caret <= le) t.caret = m.caret - ls;
     }
-    if (nl == std::string::npos) break;
-    start = nl + 1;
-    ++line;
+    l.push_back(std::move(t));
+    y += lh;
   }
+  const double b = m.border ? kEditFrame : 0;
+  const int nRows = static_cast<int>(rows.size());
+  if (m.vertBar) {
+    ScrollBarLook v;
+    v.w = kEditScrollBar;
+    v.h = m.h - 2 * b - (m.horizBar ? kEditScrollBar : 0);
+    v.minimum = 1;
+    v.maximum = std::max(1, nRows - m.visibleRows + 1);
+    v.position = m.firstLine + 1;
+    v.pageSize = m.visibleRows;
+    v.enabled = m.enabled && nRows > m.visibleRows;
+    for (DrawOp op : scrollBarLook(v)) l.push_back(movedOp(std::move(op), m.w - b - kEditScrollBar, b));
+  }
+  if (m.horizBar) {
+    ScrollBarLook hb;
+    hb.horizontal = true;
+    hb.w = m.w - 2 * b - (m.vertBar ? kEditScrollBar : 0);
+    hb.h = kEditScrollBar;
+    hb.minimum = 1;
+    hb.maximum = std::max(1, m.lastFirstCol + 1);
+    hb.position = m.firstCol + 1;
+    hb.pageSize = 8;
+    hb.enabled = m.enabled && m.lastFirstCol > 0;
+    for (DrawOp op : scrollBarLook(hb)) l.push_back(movedOp(std::move(op), b, m.h - b - kEditScrollBar));
+  }
+  if (m.vertBar && m.horizBar)
+    l.push_back(FillOp{{m.w - b - kEditScrollBar, m.h - b - kEditScrollBar, kEditScrollBar, kEditScrollBar}, sysclr::kButtonFace});
   return l;
 }
 
@@ -177,7 +236,7 @@ DrawList staticLook(const StaticLook& s, Metrics& metrics) {
   Rect r{0, 0, s.w, s.h};
   switch (s.kind) {
     case StaticLook::text: {
-      if (s.colours.bg) l.push_back(FillOp{r, *s.colours.bg});
+      if (hasBg(s.colours)) l.push_back(FillOp{r, *s.colours.bg});
       TextOp t;
       t.text = stripMnemonic(s.caption, t.mnemonic);
       t.box = r;
@@ -190,15 +249,16 @@ DrawList staticLook(const StaticLook& s, Metrics& metrics) {
       break;
     }
     case StaticLook::groupBox: {
-      if (s.colours.bg) l.push_back(FillOp{r, *s.colours.bg});
+      if (hasBg(s.colours)) l.push_back(FillOp{r, *s.colours.bg});
       double lh = metrics.lineHeight(s.font);
       l.push_back(FrameOp{{0, std::floor(lh / 2), s.w, s.h - std::floor(lh / 2)}, FrameStyle::Etched});
       if (!s.caption.empty()) {
         TextOp t;
         t.text = stripMnemonic(s.caption, t.mnemonic);
-        double tw = metrics.textWidth(s.font, t.text);
-        l.push_back(FillOp{{6, 0, tw + 4, lh}, bgOr(s.colours, sysclr::kDialog)});
-        t.box = {8, 0, std::min(tw + 1, s.w - 10), lh};
+        double tw = std::min(metrics.textWidth(s.font, t.text), s.w - 18);
+        double tx = s.halign == HAlign::Right ? s.w - 10 - tw : s.halign == HAlign::Center ? std::floor((s.w - tw) / 2) : 8;
+        l.push_back(FillOp{{tx - 2, 0, tw + 4, lh}, bgOr(s.colours, sysclr::kDialog)});
+        t.box = {tx, 0, tw + 1, lh};
         t.font = s.font;
         t.fg = fgOr(s.colours, sysclr::kWindowText);
         t.embossed = !s.enabled;
@@ -231,6 +291,14 @@ DrawList staticLook(const StaticLook& s, Metrics& metrics) {
       break;
     case StaticLook::bgFrame:
       l.push_back(FrameOp{r, FrameStyle::Line, bgOr(s.colours, sysclr::kDialog)});
+      break;
+    case StaticLook::halftoneFrame:
+      l.push_back(FrameOp{r, FrameStyle::Focus, fgOr(s.colours, sysclr::kWindowText)});
+      break;
+    case StaticLook::picture:
+      // No image to show: an empty picture frame in the part's colours.
+      if (hasBg(s.colours)) l.push_back(FillOp{r, *s.colours.bg});
+      l.push_back(FrameOp{r, FrameStyle::Line, fgOr(s.colours, sysclr::kGrayText)});
       break;
     case StaticLook::hLine:
       l.push_back(FrameOp{{0, std::floor(s.h / 2) - 1, s.w, 2}, FrameStyle::Etched});
@@ -283,13 +351,13 @@ DrawList listLook(const ListLook& l, Metrics& metrics) {
     if (y >= inner.bottom()) break;
     Rect row{inner.x, y, inner.w, std::min(ih, inner.bottom() - y)};
     bool marked = i < static_cast<int>(l.marked.size()) && l.marked[static_cast<size_t>(i)];
-    if (marked) out.push_back(FillOp{row, l.markBg.value_or(sysclr::kHighlight)});
+    if (marked) out.push_back(FillOp{row, l.markBg && isColour(*l.markBg) ? *l.markBg : sysclr::kHighlight});
     TextOp t;
     t.box = {row.x + 2, row.y, row.w - 4, row.h};
     t.text = l.items[static_cast<size_t>(i)];
     t.font = l.font;
     t.tabStops = tabs;
-    t.fg = marked ? l.markFg.value_or(sysclr::kHighlightText) : fg;
+    t.fg = marked ? (l.markFg && isColour(*l.markFg) ? *l.markFg : sysclr::kHighlightText) : fg;
     out.push_back(std::move(t));
     if (l.focused && i == l.cursor) out.push_back(FrameOp{row, FrameStyle::Focus, sysclr::kFocusFrame});
   }

@@ -50,7 +50,13 @@ Rect editTextBox(double w, double h, bool border);
 struct MleLook {
   double w = 0, h = 0;
   std::string text;  // lines separated by CR LF or LF
-  int firstLine = 0, firstCol = 0;
+  // The rows shown, as the part laid them out (wrapped lines): 0-based start in the text
+  // and length. Empty: one row per line.
+  std::vector<std::pair<int, int>> rows;
+  int firstLine = 0, firstCol = 0;  // first row shown, first column shown (0-based)
+  // Scroll bars inside the frame; the horizontal one's range is in columns.
+  bool vertBar = false, horizBar = false;
+  int visibleRows = 1, lastFirstCol = 0;
   int selStart = 0, selEnd = 0;  // indices into text
   int caret = 0;
   bool focused = false, enabled = true, editable = true, border = true;
@@ -88,11 +94,11 @@ DrawList buttonLook(const ButtonLook& b);
 
 struct StaticLook {
   enum Kind { text, groupBox, raisedBox, recessedBox, raisedFrame, recessedFrame, fgBox, bgBox,
-              fgFrame, bgFrame, hLine, vLine } kind = text;
+              fgFrame, bgFrame, halftoneFrame, hLine, vLine, picture } kind = text;
   double w = 0, h = 0;
   std::string caption;
-  HAlign halign = HAlign::Left;
-  VAlign valign = VAlign::Top;
+  HAlign halign = HAlign::Left;  // text, and a group box's caption
+  VAlign valign = VAlign::Top;    // text
   bool enabled = true;
   Colours colours;
   Font font;
@@ -140,6 +146,9 @@ MenuLayout menuLayout(const MenuLook& m, Metrics& metrics);
 DrawList menuLook(const MenuLook& m, Metrics& metrics);
 // The same with rows placed by the menu part itself.
 DrawList menuLook(const MenuLook& m, const MenuLayout& layout);
+
+// The same operation moved by (dx, dy).
+DrawOp movedOp(DrawOp op, double dx, double dy);
 
 // Caption without "~" and the index of the mnemonic character (-1 none); "~~" is a tilde.
 std::string stripMnemonic(const std::string& caption, int& mnemonic);

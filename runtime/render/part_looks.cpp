@@ -1,6 +1,8 @@
 // From a part's state (its public accessors) to its look.
 #include <algorithm>
+#include <cmath>
 
+#include "render/color.h"
 #include "render/looks.h"
 #include "render/scene.h"
 #include "render/text_engine.h"
@@ -44,6 +46,12 @@ DrawList editPartLook(XbpEditBase& e, double w, double h) {
     look.h = h;
     look.text = text;
     look.firstLine = m->firstLine() - 1;
+    for (const XbpMle::Row& r : m->rows()) look.rows.emplace_back(r.start - 1, r.length);
+    look.firstCol = m->firstChar() - 1;
+    look.vertBar = m->showsVertBar();
+    look.horizBar = m->showsHorizBar();
+    look.visibleRows = m->visibleRows();
+    look.lastFirstCol = m->lastFirstChar() - 1;
     look.selStart = s;
     look.selEnd = t;
     look.caret = e.caret() - 1;
@@ -79,12 +87,25 @@ DrawList staticPartLook(XbpStatic& s, double w, double h) {
   look.enabled = s.isEnabled();
   look.colours = coloursOf(s);
   look.font = fontOf(s);
+  look.halign = s.options & staticopt::kRight ? HAlign::Right : s.options & staticopt::kCenter ? HAlign::Center : HAlign::Left;
+  look.valign = s.options & staticopt::kBottom ? VAlign::Bottom : s.options & staticopt::kVCenter ? VAlign::Center : VAlign::Top;
   switch (s.type) {
     case statictype::kGroupBox: look.kind = StaticLook::groupBox; break;
+    case statictype::kIcon:
+    case statictype::kSysIcon:
+    case statictype::kBitmap: look.kind = StaticLook::picture; break;
+    case statictype::kFgBox: look.kind = StaticLook::fgBox; break;
+    case statictype::kBgBox: look.kind = StaticLook::bgBox; break;
+    case statictype::kFgFrame: look.kind = StaticLook::fgFrame; break;
+    case statictype::kBgFrame: look.kind = StaticLook::bgFrame; break;
+    case statictype::kHalftoneFrame: look.kind = StaticLook::halftoneFrame; break;
     case statictype::kRaisedRect: look.kind = StaticLook::raisedBox; break;
     case statictype::kRecessedRect: look.kind = StaticLook::recessedBox; break;
-    case statictype::kText: look.kind = StaticLook::text; break;
-    default: look.kind = StaticLook::recessedFrame; break;  // icons and bitmaps: a placeholder frame
+    case statictype::kRaisedFrame: look.kind = StaticLook::raisedFrame; break;
+    case statictype::kRecessedFrame: look.kind = StaticLook::recessedFrame; break;
+    case statictype::kHLine: look.kind = StaticLook::hLine; break;
+    case statictype::kVLine: look.kind = StaticLook::vLine; break;
+    default: look.kind = StaticLook::text; break;
   }
   return staticLook(look, pangoMetrics());
 }
@@ -116,7 +137,10 @@ Font fontOf(const XbpWindow& part) {
 }
 
 DrawList partLook(XbpWindow& part, bool decorated) {
-  const double w = part.size().w, h = part.size().h;
+  return partLook(part, decorated, std::round(part.size().w), std::round(part.size().h));
+}
+
+DrawList partLook(XbpWindow& part, bool decorated, double w, double h) {
   if (auto* d = dynamic_cast<XbpDialog*>(&part)) {
     if (!decorated) return {};
     DialogLook look;
@@ -218,7 +242,7 @@ DrawList partLook(XbpWindow& part, bool decorated) {
   }
   if (dynamic_cast<XbpIWindow*>(&part)) return areaLook(w, h, coloursOf(part));
   Colours c = coloursOf(part);
-  if (c.bg) return areaLook(w, h, c);
+  if (c.bg && isColour(*c.bg)) return areaLook(w, h, c);
   return {};
 }
 

@@ -9,6 +9,7 @@
 #include "render/painter.h"
 #include "render/text_engine.h"
 #include "ui/dialog.h"
+#include "ui/listbox.h"
 #include "ui/presspace.h"
 
 namespace xb::render {
@@ -43,10 +44,19 @@ class SceneSink : public DrawSink {
     WindowRef part = ps.part();
     WindowRef top = scene_->top();
     if (!part || !top || part->topLevel() != top) return;
+    // Where the part shows: nowhere when it or a parent is hidden or behind a tab; else its
+    // visible rectangle less every part in front of it, and while repainting only the
+    // area being repainted (what lies in front is drawn again there afterwards).
+    std::vector<Rect> region = scene_->shownRegionOf(*part);
+    if (scene_->updating_) {
+      std::vector<Rect> within;
+      for (const Rect& r : region)
+        for (const Rect& d : scene_->painting_)
+          if (Rect i = r.intersect(d); !i.empty()) within.push_back(i);
+      region.swap(within);
+    }
+    if (region.empty()) return;
     Rect pr = scene_->rectOf(*part);
-    Rect clip = scene_->visibleRectOf(*part);
-    if (scene_->updating_) clip = clip.intersect(scene_->clip_);
-    if (clip.empty()) return;
     // Part coordinates have their origin at the lower-left pixel, y upwards.
     auto X = [&](double x) { return pr.x + x; };
     auto Y = [&](double y) { return pr.y + pr.h - 1 - y; };
@@ -83,19 +93,36 @@ class SceneSink : public DrawSink {
         break;
       }
       case xb::DrawOp::marker: {
+        // Marker attributes: 1 colour, 5 symbol (1 cross, 2 plus, 3 diamond, 4 square, 5 dot).
         double x = X(op.from.x), y = Y(op.from.y);
-        double c = attrColour(op.lineAttrs, clr::kBlack);
-        l.push_back(LineOp{x - 2, y, x + 2, y, c});
-        l.push_back(LineOp{x, y - 2, x, y + 2, c});
+        double c = attrColour(op.markerAttrs, clr::kBlack);
+        switch (static_cast<int>(attrNumber(op.markerAttrs, 5, 1))) {
+          case 2:
+            l.push_back(LineOp{x - 3, y, x + 3, y, c});
+            l.push_back(LineOp{x, y - 3, x, y + 3, c});
+            break;
+          case 3:
+            l.push_back(LineOp{x - 3, y, x, y - 3, c});
+            l.push_back(LineOp{x, y - 3, x + 3, y, c});
+            l.push_back(LineOp{x + 3, y, x, y + 3, c});
+            l.push_back(LineOp{x, y + 3, x - 3, y, c});
+            break;
+          case 4: l.push_back(FrameOp{{x - 3, y - 3, 7, 7}, FrameStyle::Line, c}); break;
+          case 5: l.push_back(FillOp{{x - 1, y - 1, 3, 3}, c}); break;
+          default:
+            l.push_back(LineOp{x - 3, y - 3, x + 3, y + 3, c});
+            l.push_back(LineOp{x - 3, y + 3, x + 3, y - 3, c});
+            break;
+        }
         break;
       }
     }
     cairo_t* cr = scene_->pic_.context();
-    cairo_rectangle(cr, clip.x, clip.y, clip.w, clip.h);
+    for (const Rect& r : region) cairo_rectangle(cr, r.x, r.y, r.w, r.h);
     cairo_clip(cr);
     paintList(cr, l);
     cairo_destroy(cr);
-    scene_->changed_.push_back(clip);
+    for (const Rect& r : region) scene_->changed_.push_back(r);
   }
 
  private:
@@ -108,10 +135,21 @@ WindowScene::WindowScene(const WindowRef& top, bool decorated, bool claimSinks)
   if (r) pic_.resize(static_cast<int>(std::lround(r->size().w)), static_cast<int>(std::lround(r->size().h)));
 }
 
+namespace {
+// Presentation spaces that still draw through a scene that ends draw nowhere; they are
+// handed back so that the next picture (or scene) can take them.
+void releaseSinks(XbpWindow& part, const DrawSink* sink) {
+  if (const auto& ps = part.existingPS(); ps && ps->sink() == sink) ps->setSink(nullptr);
+  for (const WindowRef& k : part.children())
+    if (k) releaseSinks(*k, sink);
+}
+}  // namespace
+
 WindowScene::~WindowScene() {
   sink_->detach();
   for (const auto& ps : borrowed_)
     if (ps->sink() == sink_.get()) ps->setSink(nullptr);
+  if (WindowRef t = top_.lock()) releaseSinks(*t, sink_.get());
 }
 
 WindowRef WindowScene::root() const {
@@ -126,18 +164,97 @@ WindowRef WindowScene::root() const {
 Rect WindowScene::rectOf(const XbpWindow& part) const {
   WindowRef r = root();
   if (!r) return {};
+  // Parts may lie at fractional places (half of an odd button size); their edges are
+  // rounded here, once, and the look, the paint callback and the presentation space all
+  // draw on these whole pixels. Rounding the edges, not the size, keeps neighbours joined.
   xb::Rect a = part.absoluteRect(), o = r->absoluteRect();
-  return {a.x - o.x, (o.y + o.h) - (a.y + a.h), a.w, a.h};
+  auto px = [](double v) { return std::floor(v + 0.5); };
+  double left = px(a.x - o.x), right = px(a.x + a.w - o.x);
+  double top = px((o.y + o.h) - (a.y + a.h)), bottom = px((o.y + o.h) - a.y);
+  return {left, top, std::max(0.0, right - left), std::max(0.0, bottom - top)};
+}
+
+Rect WindowScene::clientRectOf(const XbpWindow& part) const {
+  Rect pr = rectOf(part);
+  xb::Rect c = part.clientRect();
+  if (c.x == 0 && c.y == 0 && c.w == part.size().w && c.h == part.size().h) return pr;
+  return Rect{pr.x + c.x, pr.bottom() - c.y - c.h, c.w, c.h}.intersect(pr);
 }
 
 Rect WindowScene::visibleRectOf(const XbpWindow& part) const {
   WindowRef r = root();
   Rect vis = rectOf(part);
   for (WindowRef p = part.parent(); p; p = p->parent()) {
-    vis = vis.intersect(rectOf(*p));
+    vis = vis.intersect(clientRectOf(*p));
     if (p == r) break;
   }
   return vis.intersect({0, 0, static_cast<double>(pic_.width()), static_cast<double>(pic_.height())});
+}
+
+namespace {
+
+// r less o: up to four rectangles.
+void subtract(std::vector<Rect>& region, const Rect& o) {
+  std::vector<Rect> out;
+  for (const Rect& r : region) {
+    Rect i = r.intersect(o);
+    if (i.empty()) {
+      out.push_back(r);
+      continue;
+    }
+    if (i.y > r.y) out.push_back({r.x, r.y, r.w, i.y - r.y});
+    if (i.bottom() < r.bottom()) out.push_back({r.x, i.bottom(), r.w, r.bottom() - i.bottom()});
+    if (i.x > r.x) out.push_back({r.x, i.y, i.x - r.x, i.h});
+    if (i.right() < r.right()) out.push_back({i.right(), i.y, r.right() - i.right(), i.h});
+  }
+  region.swap(out);
+}
+
+bool drawnPart(const XbpWindow& p) { return p.visibleFlag() && p.isCreated(); }
+
+}  // namespace
+
+void WindowScene::coverOf(const XbpWindow& part, std::vector<Rect>& out) const {
+  if (!drawnPart(part)) return;
+  // A combo box draws only its button; its edit line and list are parts of their own (a
+  // closed drop-down list leaves the room it opens into to what lies behind).
+  if (auto* c = dynamic_cast<const XbpComboBox*>(&part)) {
+    xb::Rect b = c->buttonRect();
+    Rect pr = rectOf(part);
+    if (b.w > 0 && b.h > 0) out.push_back(Rect{pr.x + b.x, pr.bottom() - b.y - b.h, b.w, b.h}.intersect(visibleRectOf(part)));
+    for (const WindowRef& k : part.children())
+      if (k) coverOf(*k, out);
+    return;
+  }
+  out.push_back(visibleRectOf(part));
+}
+
+std::vector<Rect> WindowScene::shownRegionOf(const XbpWindow& part) const {
+  WindowRef r = root();
+  if (!r || part.isDestroyed() || !drawnPart(part)) return {};
+  for (WindowRef p = part.parent(); p; p = p->parent()) {
+    if (!drawnPart(*p) || !p->showsChildren()) return {};
+    if (p == r) break;
+  }
+  std::vector<Rect> region{visibleRectOf(part)};
+  if (region[0].empty()) return {};
+  std::vector<Rect> cover;
+  // The part's own children, then whatever lies in front of it and of each parent.
+  if (part.showsChildren())
+    for (const WindowRef& k : part.children())
+      if (k) coverOf(*k, cover);
+  const XbpWindow* self = &part;
+  for (WindowRef p = part.parent(); p; p = p->parent()) {
+    for (const WindowRef& k : p->childrenFrontFirst()) {
+      if (k.get() == self) break;
+      if (k) coverOf(*k, cover);
+    }
+    if (p == r) break;
+    self = p.get();
+  }
+  for (const Rect& c : cover)
+    if (!c.empty()) subtract(region, c);
+  return region;
 }
 
 Point WindowScene::toDesktop(double px, double py) const {
@@ -183,7 +300,7 @@ void WindowScene::paintTree(XbpWindow& part, cairo_t* cr, const Rect& parentVis)
   if (vis.empty() || !touchesDirty(vis)) return;
   lastRect_[&part] = pr;
   ++drawnLast_;
-  DrawList look = partLook(part, decorated_);
+  DrawList look = partLook(part, decorated_, pr.w, pr.h);
   if (!look.empty()) {
     cairo_save(cr);
     cairo_rectangle(cr, vis.x, vis.y, vis.w, vis.h);
@@ -206,14 +323,12 @@ void WindowScene::paintTree(XbpWindow& part, cairo_t* cr, const Rect& parentVis)
       borrowed_.push_back(ps);
     }
   }
-  Rect saved = clip_;
-  clip_ = vis;
   part.paint();
-  clip_ = saved;
   if (part.isDestroyed() || !part.showsChildren()) return;
   std::vector<WindowRef> kids = part.childrenFrontFirst();
+  Rect inside = vis.intersect(clientRectOf(part));
   for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-    if (*it && (*it)->visibleFlag() && !(*it)->isDestroyed()) paintTree(**it, cr, vis);
+    if (*it && (*it)->visibleFlag() && !(*it)->isDestroyed()) paintTree(**it, cr, inside);
 }
 
 std::vector<Rect> WindowScene::update() {

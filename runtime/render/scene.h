@@ -44,7 +44,7 @@ class WindowScene {
   // Rectangles changed by presentation spaces since the last update (for presenting).
   std::vector<Rect> takeChanged();
 
-  // A part's rectangle in picture coordinates (top-left origin).
+  // A part's rectangle in picture coordinates (top-left origin), on whole pixels.
   Rect rectOf(const XbpWindow& part) const;
   // A picture point as a desktop point (lower-left origin), for mouse input.
   Point toDesktop(double px, double py) const;
@@ -56,6 +56,13 @@ class WindowScene {
   void paintTree(XbpWindow& part, cairo_t* cr, const Rect& parentVis);
   bool touchesDirty(const Rect& r) const;
   Rect visibleRectOf(const XbpWindow& part) const;
+  // Where the part can be seen now (picture coordinates): empty when it or a parent is
+  // hidden or behind a tab page; else its visible rectangle less what lies in front of it.
+  std::vector<Rect> shownRegionOf(const XbpWindow& part) const;
+  // The rectangles a part covers, with its children (what it hides of the parts behind).
+  void coverOf(const XbpWindow& part, std::vector<Rect>& out) const;
+  // Where the part's children may draw: its client area in picture coordinates.
+  Rect clientRectOf(const XbpWindow& part) const;
 
   std::weak_ptr<XbpWindow> top_;
   bool decorated_;
@@ -69,11 +76,12 @@ class WindowScene {
   std::unordered_map<const XbpWindow*, Rect> lastRect_;
   std::shared_ptr<SceneSink> sink_;
   bool updating_ = false;
-  Rect clip_;  // during update: what the current part may draw on
   int drawnLast_ = 0;
 };
 
-// The look of one part in its own coordinates (decorated: a dialog draws frame and title).
+// The look of one part in its own coordinates (decorated: a dialog draws frame and title),
+// for the whole pixels w x h it covers; without them for its size rounded.
+DrawList partLook(XbpWindow& part, bool decorated, double w, double h);
 DrawList partLook(XbpWindow& part, bool decorated);
 // The font a part draws with.
 Font fontOf(const XbpWindow& part);

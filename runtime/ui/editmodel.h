@@ -17,6 +17,11 @@ namespace xb {
 // Room between the frame of an edit part and its text, in pixels: the painter draws the
 // text from here and the part measures the caret and clicks from here.
 inline constexpr double kEditTextInset = 3;
+// Width of an edit part's sunken frame. Its client area, where its children live (the
+// combo-box field's button), is inside the frame.
+inline constexpr double kEditFrame = 2;
+// Thickness of the scroll bars a multi-line edit part shows inside its frame.
+inline constexpr double kEditScrollBar = 16;
 
 class EditModel {
  public:

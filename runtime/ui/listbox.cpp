@@ -353,6 +353,9 @@ Value XbpComboBox::init(const Value& parent, const Value& owner, const Value& po
     sle_->init(selfValue());
     list_ = std::make_shared<XbpListBox>();
     list_->init(selfValue(), Value(), Value(), Value(), Value(), Value(false));
+    // Tab reaches the combo box, which passes keys on; its parts are no stops of their own.
+    sle_->tabStop = false;
+    list_->tabStop = false;
   }
   return r;
 }

@@ -24,7 +24,7 @@ inline constexpr int kMultiple = 2;
 class XbpListBox : public XbpWindow {
   XB_CLASS()
  public:
-  XbpListBox() = default;
+  XbpListBox() { tabStop = true; }
 
   // Items. addItem returns the new number of items; the others return true, or the text.
   // Item numbers out of range raise a run-time error naming the number.
@@ -115,7 +115,7 @@ inline constexpr double kComboButtonWidth = 16;
 class XbpComboBox : public XbpWindow {
   XB_CLASS()
  public:
-  XbpComboBox() = default;
+  XbpComboBox() { tabStop = true; }
 
   Value init(const Value& parent = {}, const Value& owner = {}, const Value& pos = {},
              const Value& size = {}, const Value& presParam = {},

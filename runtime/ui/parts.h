@@ -6,15 +6,32 @@
 
 namespace xb {
 
-// Static types.
+// Static types. Icons and bitmaps have no image source in this runtime yet; they show
+// an empty picture frame in the part's colours. A number that is no type draws as text.
 namespace statictype {
 inline constexpr int kText = 1;
 inline constexpr int kGroupBox = 2;
 inline constexpr int kIcon = 3;
+inline constexpr int kSysIcon = 4;
 inline constexpr int kBitmap = 5;
+inline constexpr int kFgBox = 6;         // filled with the foreground colour
+inline constexpr int kBgBox = 7;         // filled with the background colour
+inline constexpr int kFgFrame = 8;       // a line in the foreground colour
+inline constexpr int kBgFrame = 9;       // a line in the background colour
+inline constexpr int kHalftoneFrame = 10;  // a dotted line in the foreground colour
 inline constexpr int kRaisedRect = 11;
 inline constexpr int kRecessedRect = 12;
+inline constexpr int kRaisedFrame = 13;
+inline constexpr int kRecessedFrame = 14;
+inline constexpr int kHLine = 15;  // an etched line across the middle
+inline constexpr int kVLine = 16;  // an etched line down the middle
 }  // namespace statictype
+
+// Static options: where a text static (and a group box's caption) puts its text. Bits;
+// 0 is left and top.
+namespace staticopt {
+inline constexpr int kCenter = 1, kRight = 2, kVCenter = 4, kBottom = 8;
+}  // namespace staticopt
 
 class XbpStatic : public XbpWindow {
   XB_CLASS()
@@ -33,7 +50,7 @@ class XbpStatic : public XbpWindow {
 class XbpPushButton : public XbpWindow {
   XB_CLASS()
  public:
-  XbpPushButton() = default;
+  XbpPushButton() { tabStop = true; }
   Value setCaption(const Value& caption);
   const Value& caption() const { return caption_; }
   std::string labelText() const override { return caption_.isChar() ? caption_.str() : std::string(); }

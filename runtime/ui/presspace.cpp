@@ -1,5 +1,7 @@
 #include "ui/presspace.h"
 
+#include <cmath>
+
 #include "core/error.h"
 
 namespace xb {
@@ -23,45 +25,55 @@ const ClassDesc& XbpPresSpace::staticClass() {
   return d;
 }
 
-Value XbpPresSpace::mergeAttrs(Value& attrs, Args a) {
+bool XbpPresSpace::argError(const std::string& text, const char* fn) {
+  lastError_ = gen::kArgument;
+  uiError(gen::kArgument, std::string(fn) + ": " + text, fn);
+  return false;
+}
+
+Value XbpPresSpace::mergeAttrs(Value& attrs, Args a, const char* fn) {
   // The previous attributes go back as a copy, so the caller can put them back later.
   Value old(makeArray(attrs.array()->items()));
-  if (a.empty()) return old;
+  if (a.empty() || a[0].isNil()) return old;
   if (!a[0].isArray()) {
-    lastError_ = gen::kArgument;
-    auto e = makeError(gen::kArgument, "XbpPresSpace: the attributes must be an array", "setAttr", "XBP");
-    e->canDefault = true;
-    settleError(e, {}, {});
+    argError("the attributes must be an array", fn);
     return old;
   }
   auto& dst = attrs.array()->items();
   const auto& src = a[0].array()->items();
-  if (dst.size() < src.size()) dst.resize(src.size());
+  if (src.size() > dst.size()) {
+    argError("at most " + std::to_string(dst.size()) + " attributes, got " + std::to_string(src.size()), fn);
+    return old;
+  }
+  for (size_t i = 0; i < src.size(); ++i)
+    if (!src[i].isNil() && !(src[i].isNum() && std::isfinite(src[i].num()))) {
+      argError("attribute " + std::to_string(i + 1) + " must be a number or NIL", fn);
+      return old;
+    }
   for (size_t i = 0; i < src.size(); ++i)
     if (!src[i].isNil()) dst[i] = src[i];
   lastError_ = 0;
   return old;
 }
 
-Value XbpPresSpace::setAttrLine(Args a) { return mergeAttrs(line_, a); }
-Value XbpPresSpace::setAttrArea(Args a) { return mergeAttrs(area_, a); }
-Value XbpPresSpace::setAttrMarker(Args a) { return mergeAttrs(marker_, a); }
-Value XbpPresSpace::setAttrString(Args a) { return mergeAttrs(string_, a); }
+Value XbpPresSpace::setAttrLine(Args a) { return mergeAttrs(line_, a, "setAttrLine"); }
+Value XbpPresSpace::setAttrArea(Args a) { return mergeAttrs(area_, a, "setAttrArea"); }
+Value XbpPresSpace::setAttrMarker(Args a) { return mergeAttrs(marker_, a, "setAttrMarker"); }
+Value XbpPresSpace::setAttrString(Args a) { return mergeAttrs(string_, a, "setAttrString"); }
 
 Value XbpPresSpace::setColor(Args a) {
-  auto& la = line_.array()->items();
-  Value old = arrayValue({la[0], string_.array()->items()[0]});
-  if (a.size() >= 1 && !a[0].isNil()) {
-    la[0] = a[0];
-    area_.array()->items()[0] = a[0];
-    string_.array()->items()[0] = a[0];
-    marker_.array()->items()[0] = a[0];
-  }
-  if (a.size() >= 2 && !a[1].isNil()) {
-    if (area_.array()->size() < 2) area_.array()->resize(2);
-    area_.array()->items()[1] = a[1];
-    string_.array()->items()[1] = a[1];
-  }
+  auto item = [](Value& attrs, size_t i) -> Value& { return attrs.array()->items()[i]; };
+  Value old = arrayValue({item(line_, 0), item(area_, 1)});
+  for (size_t i = 0; i < 2 && i < a.size(); ++i)
+    if (!a[i].isNil() && !(a[i].isNum() && std::isfinite(a[i].num()))) {
+      argError("a colour must be a number or NIL", "setColor");
+      return old;
+    }
+  if (a.size() >= 1 && !a[0].isNil())
+    for (Value* attrs : {&line_, &area_, &string_, &marker_}) item(*attrs, 0) = a[0];
+  if (a.size() >= 2 && !a[1].isNil())
+    for (Value* attrs : {&area_, &string_, &marker_}) item(*attrs, 1) = a[1];
+  lastError_ = 0;
   return old;
 }
 
@@ -77,18 +89,27 @@ Value XbpPresSpace::drawMode(Args a) {
   return old;
 }
 
-void XbpPresSpace::emit(DrawOp op) {
+bool XbpPresSpace::emit(DrawOp op, const char* fn) {
+  WindowRef p = part_.lock();
+  if (!p || p->isDestroyed()) {
+    lastError_ = gen::kDestroyed;
+    uiError(gen::kDestroyed, std::string(fn) + ": the part of the presentation space has been destroyed", fn);
+    return false;
+  }
   op.lineAttrs = Value(makeArray(line_.array()->items()));
   op.areaAttrs = Value(makeArray(area_.array()->items()));
   op.stringAttrs = Value(makeArray(string_.array()->items()));
+  op.markerAttrs = Value(makeArray(marker_.array()->items()));
+  lastError_ = 0;
   if (sink_) {
     sink_->draw(*this, op);
-    return;
+    return true;
   }
   // Kept for whoever reads them later (a renderer taking over, a test); bounded, so a part
   // drawn on for a long time without a renderer does not grow without end.
   if (ops_.size() >= 10000) ops_.erase(ops_.begin(), ops_.begin() + 5000);
   ops_.push_back(std::move(op));
+  return true;
 }
 
 Value XbpPresSpace::line(const Value& from, const Value& to) {
@@ -105,8 +126,8 @@ Value XbpPresSpace::line(const Value& from, const Value& to) {
   op.kind = DrawOp::line;
   op.from = *f;
   op.to = *t;
+  if (!emit(op, "GraLine")) return Value(false);
   cur_ = *t;
-  emit(std::move(op));
   return Value(true);
 }
 
@@ -125,8 +146,8 @@ Value XbpPresSpace::box(const Value& from, const Value& to, const Value& fill) {
   op.from = *f;
   op.to = *t;
   op.fill = fill;
+  if (!emit(op, "GraBox")) return Value(false);
   cur_ = *t;
-  emit(std::move(op));
   return Value(true);
 }
 
@@ -144,7 +165,18 @@ Value XbpPresSpace::string(const Value& at, const Value& text) {
   op.from = *p;
   op.to = *p;
   op.text = text.str();
-  emit(std::move(op));
+  return Value(emit(op, "GraStringAt"));
+}
+
+Value XbpPresSpace::marker(const Value& at) {
+  auto p = at.isNil() ? std::optional<Point>(cur_) : pointOf(at);
+  if (!p) return Value(argError("the point must be {x, y}", "GraMarker"));
+  DrawOp op;
+  op.kind = DrawOp::marker;
+  op.from = *p;
+  op.to = *p;
+  if (!emit(op, "GraMarker")) return Value(false);
+  cur_ = *p;
   return Value(true);
 }
 

@@ -22,6 +22,7 @@ struct DrawOp {
   Value lineAttrs;        // attribute arrays as they were when the call was made
   Value areaAttrs;
   Value stringAttrs;
+  Value markerAttrs;
   Value fill;             // box fill mode
 };
 
@@ -37,13 +38,22 @@ class XbpPresSpace : public Object {
   XbpPresSpace() = default;
   explicit XbpPresSpace(const WindowRef& part) : part_(part) {}
 
-  // Attribute setters return the previous attribute array; no argument leaves it. An array
-  // element that is NIL keeps the attribute it stands for.
+  // Attribute setters return the previous attribute array (a copy, so setting it again
+  // restores exactly); no argument or NIL leaves it. An array element that is NIL keeps the
+  // attribute it stands for. Every attribute holds its real default from the start:
+  //   line   {colour 0, mix mode 2, width 1, type 1 (solid; above 1 dashed)}
+  //   area   {colour 0, background 15, mix mode 2, background mix mode 1, symbol 1 (solid)}
+  //   marker {colour 0, background 15, mix mode 2, background mix mode 1, symbol 1}
+  //          (symbols: 1 cross, 2 plus, 3 diamond, 4 square, 5 dot; others a cross)
+  //   string {colour 0, background 15, mix mode 2, background mix mode 1, alignment 1}
+  // An array longer than the attribute's, or holding anything but numbers and NIL, is
+  // refused whole with a run-time error (argument) and changes nothing.
   Value setAttrLine(Args a);
   Value setAttrArea(Args a);
   Value setAttrMarker(Args a);
   Value setAttrString(Args a);
-  // setColor(fg [, bg]): returns the previous {fg, bg}.
+  // setColor(fg [, bg]): the foreground of lines, areas, markers and strings and the
+  // background of areas, markers and strings; NIL keeps one. Returns the previous {fg, bg}.
   Value setColor(Args a);
   Value setFont(Args a);
   Value drawMode(Args a);
@@ -53,6 +63,8 @@ class XbpPresSpace : public Object {
   Value line(const Value& from, const Value& to);
   Value box(const Value& from, const Value& to, const Value& fill = {});
   Value string(const Value& at, const Value& text);
+  // A marker (marker attributes) at the point; it becomes the current position.
+  Value marker(const Value& at);
 
   const Value& lineAttrs() const { return line_; }
   const Value& areaAttrs() const { return area_; }
@@ -69,14 +81,16 @@ class XbpPresSpace : public Object {
   void clearOps() { ops_.clear(); }
 
  private:
-  Value mergeAttrs(Value& attrs, Args a);
-  void emit(DrawOp op);
+  Value mergeAttrs(Value& attrs, Args a, const char* op);
+  // False (with a run-time error) when the part is gone: nothing is drawn.
+  bool emit(DrawOp op, const char* fn);
+  bool argError(const std::string& text, const char* fn);
 
   std::weak_ptr<XbpWindow> part_;
-  Value line_ = arrayValue({Value(), Value(), Value(), Value()});
-  Value area_ = arrayValue({Value(), Value(), Value(), Value(), Value()});
-  Value marker_ = arrayValue({Value(), Value(), Value(), Value(), Value()});
-  Value string_ = arrayValue({Value(), Value(), Value(), Value(), Value()});
+  Value line_ = arrayValue({Value(0), Value(2), Value(1), Value(1)});
+  Value area_ = arrayValue({Value(0), Value(15), Value(2), Value(1), Value(1)});
+  Value marker_ = arrayValue({Value(0), Value(15), Value(2), Value(1), Value(1)});
+  Value string_ = arrayValue({Value(0), Value(15), Value(2), Value(1), Value(1)});
   Value font_;
   Value mode_ = Value(1);
   Point cur_;

@@ -49,8 +49,12 @@ const ClassDesc& XbpSle::staticClass() {
 
 const ClassDesc& XbpMle::staticClass() {
   static const ClassDesc d("XbpMle", &XbpEditBase::staticClass(), [](ClassDesc& c) {
-    c.field("wordWrap", &XbpMle::wordWrap, &XbpWindow::invalidate)
+    c.field("wordWrap", &XbpMle::wordWrap, &XbpMle::afterLayoutChange)
         .field("ignoreTab", &XbpMle::ignoreTab)
+        .field("vertScroll", &XbpMle::vertScroll, &XbpMle::afterLayoutChange)
+        .field("horizScroll", &XbpMle::horizScroll, &XbpMle::afterLayoutChange)
+        .method("setFirstLine", [](Object& o, Args a) { return static_cast<XbpMle&>(o).setFirstLine(a[0]); })
+        .method("firstLine", [](Object& o, Args) { return Value(static_cast<XbpMle&>(o).firstLine()); })
         .factory([] { return std::make_shared<XbpMle>(); });
   });
   return d;
@@ -58,7 +62,10 @@ const ClassDesc& XbpMle::staticClass() {
 
 // ---- the model ----
 
-XbpEditBase::XbpEditBase() { setModel(std::make_unique<EditModel>()); }
+XbpEditBase::XbpEditBase() {
+  tabStop = true;
+  setModel(std::make_unique<EditModel>());
+}
 XbpEditBase::~XbpEditBase() = default;
 
 void XbpEditBase::setModel(std::unique_ptr<EditModel> model) {
@@ -385,14 +392,72 @@ Value XbpEditBase::lbDblClick(const Value& mp1, const Value& mp2) {
 
 // ---- multi-line ----
 
+double XbpMle::textAreaWidth() const {
+  return std::max(1.0, size_.w - 2 * kEditTextInset - (showsVertBar() ? kEditScrollBar : 0));
+}
+
+int XbpMle::visibleRows() const {
+  double lh = backend().metrics().lineHeight(*this);
+  double h = size_.h - 2 * kEditTextInset - (showsHorizBar() ? kEditScrollBar : 0);
+  return std::max(1, static_cast<int>(h / lh));
+}
+
+std::vector<XbpMle::Row> XbpMle::rows() const {
+  const std::string shown = measured();
+  const int n = static_cast<int>(shown.size());
+  std::vector<Row> out;
+  auto& m = backend().metrics();
+  const double avail = textAreaWidth();
+  auto width = [&](int from, int to) {  // 1-based [from, to)
+    return m.textWidth(*this, std::string_view(shown).substr(static_cast<size_t>(from - 1), static_cast<size_t>(to - from)));
+  };
+  int start = 1;
+  for (;;) {
+    int end = start;
+    while (end <= n && shown[static_cast<size_t>(end - 1)] != '\r' && shown[static_cast<size_t>(end - 1)] != '\n') ++end;
+    // The line [start, end) as rows.
+    int p = start;
+    do {
+      int stop = end;
+      if (wordWrap && width(p, end) > avail) {
+        // The longest piece from p that fits (at least one character).
+        int lo = p + 1, hi = end;
+        while (lo < hi) {
+          int mid = lo + (hi - lo + 1) / 2;
+          if (width(p, mid) <= avail) lo = mid;
+          else hi = mid - 1;
+        }
+        stop = lo;
+        // Break after the last space in it, when there is one; spaces at the break stay on
+        // the row (they take no room worth showing).
+        int sp = stop;
+        while (sp > p && shown[static_cast<size_t>(sp - 1)] != ' ') --sp;
+        if (sp > p) stop = sp;
+        while (stop < end && shown[static_cast<size_t>(stop - 1)] == ' ') ++stop;
+      }
+      out.push_back({p, stop - p});
+      p = stop;
+    } while (p < end);
+    if (end > n) break;
+    // Past the line break (CR LF, or a lone LF or CR).
+    start = end + 1;
+    if (shown[static_cast<size_t>(end - 1)] == '\r' && end + 1 <= n && shown[static_cast<size_t>(end)] == '\n') ++start;
+  }
+  return out;
+}
+
+int XbpMle::rowIndexOf(int pos, const std::vector<Row>& rs) const {
+  int i = 0;
+  for (size_t k = 0; k < rs.size(); ++k)
+    if (rs[k].start <= pos) i = static_cast<int>(k);
+  return i;
+}
+
 void XbpMle::lineOf(int pos, int& start, int& length) const {
-  const std::string& txt = model_->text();
-  int p = std::min(pos, len() + 1);
-  start = p;
-  while (start > 1 && txt[static_cast<size_t>(start - 2)] != '\n') --start;
-  int e = start;
-  while (e <= len() && txt[static_cast<size_t>(e - 1)] != '\r' && txt[static_cast<size_t>(e - 1)] != '\n') ++e;
-  length = e - start;
+  auto rs = rows();
+  const Row& r = rs[static_cast<size_t>(rowIndexOf(std::min(pos, len() + 1), rs))];
+  start = r.start;
+  length = r.length;
 }
 
 int XbpMle::lineNumberOf(int pos) const {
@@ -403,57 +468,169 @@ int XbpMle::lineNumberOf(int pos) const {
   return n;
 }
 
-int XbpMle::lineStartOf(int n) const {
-  const std::string& txt = model_->text();
-  if (n < 1) return 0;
-  int line = 1;
-  if (n == 1) return 1;
-  for (int i = 1; i <= len(); ++i) {
-    if (txt[static_cast<size_t>(i - 1)] == '\n' && ++line == n) return i + 1;
-  }
-  return 0;
+int XbpMle::lineCount() const { return lineNumberOf(len() + 1); }
+
+int XbpMle::maxFirstLine(const std::vector<Row>& rs) const {
+  return std::max(1, static_cast<int>(rs.size()) - visibleRows() + 1);
 }
 
-int XbpMle::lineCount() const { return lineNumberOf(len() + 1); }
+int XbpMle::lastFirstChar() const {
+  if (wordWrap) return 1;
+  const std::string shown = measured();
+  auto& m = backend().metrics();
+  const double avail = textAreaWidth();
+  int most = 1;
+  for (const Row& r : rows()) {
+    // The first column from which the rest of the row fits.
+    int col = 1;
+    while (col <= r.length &&
+           m.textWidth(*this, std::string_view(shown).substr(static_cast<size_t>(r.start + col - 2),
+                                                              static_cast<size_t>(r.length - col + 1))) > avail)
+      ++col;
+    most = std::max(most, col);
+  }
+  return most;
+}
 
 int XbpMle::positionAtPoint(Point local) const {
   double lh = backend().metrics().lineHeight(*this);
+  auto rs = rows();
   int row = static_cast<int>(std::floor((size_.h - kEditTextInset - local.y) / lh));
-  int n = std::max(1, firstLine_ + std::max(0, row));
-  int start = lineStartOf(n);
-  if (start == 0) start = lineStartOf(lineCount());
-  int s = 0, l = 0;
-  lineOf(start, s, l);
-  return positionAtX(local.x, s, l);
+  int i = std::clamp(firstLine_ - 1 + std::max(0, row), 0, static_cast<int>(rs.size()) - 1);
+  const Row& r = rs[static_cast<size_t>(i)];
+  if (r.start + firstChar_ - 1 > r.start + r.length) return r.start + r.length;
+  return positionAtX(local.x, r.start, r.length);
 }
 
 void XbpMle::keepCaretVisible() {
-  double lh = backend().metrics().lineHeight(*this);
-  int rows = std::max(1, static_cast<int>((size_.h - 2 * kEditTextInset) / lh));
-  int line = lineNumberOf(model_->caret());
-  if (line < firstLine_) firstLine_ = line;
-  if (line >= firstLine_ + rows) firstLine_ = line - rows + 1;
+  auto rs = rows();
+  const int rowsShown = visibleRows();
+  const int caret = model_->caret();
+  const int i = rowIndexOf(caret, rs) + 1;
+  if (i < firstLine_) firstLine_ = i;
+  if (i >= firstLine_ + rowsShown) firstLine_ = i - rowsShown + 1;
+  firstLine_ = std::clamp(firstLine_, 1, maxFirstLine(rs));
+  if (wordWrap) {
+    firstChar_ = 1;
+    return;
+  }
+  // Sideways: the caret's column in sight, no more scrolled than the longest row needs.
+  const Row& r = rs[static_cast<size_t>(i - 1)];
+  const int col = caret - r.start + 1;
+  if (col < firstChar_) firstChar_ = col;
+  const std::string shown = measured();
+  auto& m = backend().metrics();
+  const double avail = textAreaWidth();
+  while (firstChar_ < col &&
+         m.textWidth(*this, std::string_view(shown).substr(static_cast<size_t>(r.start + firstChar_ - 2),
+                                                          static_cast<size_t>(col - firstChar_))) > avail)
+    ++firstChar_;
+  firstChar_ = std::max(1, std::min(firstChar_, std::max(lastFirstChar(), col)));
+}
+
+void XbpMle::scrollRows(int by) {
+  auto rs = rows();
+  int to = std::clamp(firstLine_ + by, 1, maxFirstLine(rs));
+  if (to == firstLine_) return;
+  firstLine_ = to;
+  invalidate();
+}
+
+void XbpMle::afterLayoutChange() {
+  if (isCreated()) keepCaretVisible();
+  invalidate();
+}
+
+Value XbpMle::setFirstLine(const Value& row) {
+  if (!usable("setFirstLine")) return Value(false);
+  if (!row.isNum() || !std::isfinite(row.num()))
+    return uiError(gen::kArgument, className() + ":setFirstLine: the row must be a number", "setFirstLine", Value(false));
+  scrollRows(static_cast<int>(row.num()) - firstLine_);
+  return Value(true);
+}
+
+Value XbpMle::wheel(const Value& mp1, const Value& mp2) {
+  if (!usable("wheel")) return Value();
+  // mp2 {keys, delta}: 120 per notch, positive away from the user; three rows a notch.
+  if (mp2.isArray() && mp2.array()->size() >= 2 && mp2.array()->items()[1].isNum())
+    scrollRows(static_cast<int>(-mp2.array()->items()[1].num() / 120 * 3));
+  return runSlot(Slot::wheel, mp1, mp2);
+}
+
+Value XbpMle::lbDown(const Value& mp1, const Value& mp2) {
+  if (!usable("lbDown")) return Value();
+  auto p = pointOf(mp1);
+  if (p && (showsVertBar() || showsHorizBar())) {
+    // On a scroll bar: its arrows move a row or a column, its track a page. y is upwards.
+    const double right = size_.w - kEditFrame, bottom = kEditFrame;
+    const double barBottom = showsHorizBar() ? bottom + kEditScrollBar : bottom;
+    if (showsVertBar() && p->x >= right - kEditScrollBar && p->x < right && p->y >= barBottom) {
+      const double top = size_.h - kEditFrame;
+      auto rs = rows();
+      const int page = visibleRows(), maxTop = maxFirstLine(rs);
+      if (p->y >= top - kEditScrollBar) scrollRows(-1);
+      else if (p->y < barBottom + kEditScrollBar) scrollRows(+1);
+      else {
+        // Above or below the thumb: as the look places it.
+        const double track = top - barBottom - 2 * kEditScrollBar;
+        const double share = static_cast<double>(firstLine_ - 1) / std::max(1, maxTop - 1);
+        const double thumbMid = top - kEditScrollBar - track * share;
+        scrollRows(p->y > thumbMid ? -page : page);
+      }
+      return runSlot(Slot::lbDown, mp1, mp2);
+    }
+    if (showsHorizBar() && p->y >= bottom && p->y < bottom + kEditScrollBar && p->x >= kEditFrame &&
+        p->x < right - (showsVertBar() ? kEditScrollBar : 0)) {
+      const double barRight = right - (showsVertBar() ? kEditScrollBar : 0);
+      const int last = lastFirstChar();
+      int to = firstChar_;
+      if (p->x < kEditFrame + kEditScrollBar) to -= 1;
+      else if (p->x >= barRight - kEditScrollBar) to += 1;
+      else to += p->x < (kEditFrame + barRight) / 2 ? -8 : 8;
+      to = std::clamp(to, 1, std::max(1, last));
+      if (to != firstChar_) {
+        firstChar_ = to;
+        invalidate();
+      }
+      return runSlot(Slot::lbDown, mp1, mp2);
+    }
+  }
+  return XbpEditBase::lbDown(mp1, mp2);
 }
 
 bool XbpMle::nativeKey(int k) {
   using namespace key;
   const int caret = model_->caret();
-  int start = 0, length = 0;
-  lineOf(caret, start, length);
-  int col = caret - start;
-  auto lineBelow = [&](int dir) -> int {
-    int n = lineNumberOf(caret) + dir;
-    int s = lineStartOf(n);
-    if (s == 0) return caret;
-    int ls = 0, ll = 0;
-    lineOf(s, ls, ll);
-    return ls + std::min(col, ll);
+  auto rs = rows();
+  const int i = rowIndexOf(caret, rs);
+  const double x = caretX(caret);
+  // The position in the row `by` rows away nearest to the caret's x.
+  auto rowsAway = [&](int by) -> int {
+    int j = std::clamp(i + by, 0, static_cast<int>(rs.size()) - 1);
+    if (j == i) return by < 0 ? (by == -1 ? caret : rs[0].start) : (by == 1 ? caret : len() + 1);
+    const Row& r = rs[static_cast<size_t>(j)];
+    int p = std::min(positionAtX(x, r.start, r.length), r.start + r.length);
+    // A wrapped row's last position is the next row's first: stay on this row.
+    if (p == r.start + r.length && static_cast<size_t>(j + 1) < rs.size() && rs[static_cast<size_t>(j + 1)].start == p && p > r.start)
+      --p;
+    return p;
   };
+  const int page = visibleRows();
   switch (k) {
-    case kUp: moveCaret(lineBelow(-1), false); return true;
-    case kDown: moveCaret(lineBelow(+1), false); return true;
-    case kShiftUp: moveCaret(lineBelow(-1), true); return true;
-    case kShiftDown: moveCaret(lineBelow(+1), true); return true;
+    case kUp: moveCaret(rowsAway(-1), false); return true;
+    case kDown: moveCaret(rowsAway(+1), false); return true;
+    case kShiftUp: moveCaret(rowsAway(-1), true); return true;
+    case kShiftDown: moveCaret(rowsAway(+1), true); return true;
+    case kPgUp:
+    case kPgUp + kShift:
+      scrollRows(-page);
+      moveCaret(rowsAway(-page), k != kPgUp);
+      return true;
+    case kPgDn:
+    case kPgDn + kShift:
+      scrollRows(page);
+      moveCaret(rowsAway(page), k != kPgDn);
+      return true;
     case kEnter:
       if (editable) replaceMarked("\r\n");
       return true;

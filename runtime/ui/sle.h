@@ -6,8 +6,10 @@
 // marks the characters from the smaller position up to one before the larger; the caret
 // stands at `end`. Nothing is marked when both are equal.
 #pragma once
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/editmodel.h"
 #include "ui/window.h"
@@ -52,6 +54,9 @@ class XbpEditBase : public XbpWindow {
   bool takesFocusOnClick() const override { return true; }
   bool disablesChildren() const override { return false; }
   std::string labelText() const override { return model_->shownText(); }
+  Rect clientRect() const override {
+    return {kEditFrame, kEditFrame, std::max(0.0, size_.w - 2 * kEditFrame), std::max(0.0, size_.h - 2 * kEditFrame)};
+  }
 
   // The edit part's own handling of a key, without the callback slot; true when the key
   // meant something here.
@@ -120,28 +125,57 @@ class XbpSle : public XbpEditBase {
   XbpSle() = default;
 };
 
+// A multi-line edit part; read-only (`editable` false) it is the multi-line display part.
+// What it shows is laid out in rows: each line of the text, broken at spaces into rows
+// that fit the width when `wordWrap` is true (no horizontal scrolling then), else one row
+// per line, scrolled sideways by the first visible column (`setFirstChar`). PgUp/PgDn
+// move the caret and the view by a page, the wheel scrolls the view by three rows a
+// notch. Scroll bars inside the frame: vertical with `vertScroll`, horizontal with
+// `horizScroll` when lines do not wrap; arrows scroll by a row or column, the track by a page.
 class XbpMle : public XbpEditBase {
   XB_CLASS()
  public:
   XbpMle() { bufferLength = 32000; }
   bool nativeKey(int key) override;
+  Value wheel(const Value& mp1, const Value& mp2 = {}) override;
+  Value lbDown(const Value& mp1, const Value& mp2 = {}) override;
   bool wordWrap = true;
   bool ignoreTab = true;
-  // First visible line (1-based), for the renderer.
+  bool vertScroll = true;
+  bool horizScroll = true;
+
+  // A shown row: its first position (1-based) and its length, without the line break.
+  struct Row {
+    int start = 1, length = 0;
+  };
+  std::vector<Row> rows() const;
+  // First visible row (1-based), for the renderer; rows that fit between the insets.
   int firstLine() const { return firstLine_; }
+  int visibleRows() const;
   int lineCount() const;
+  bool showsVertBar() const { return vertScroll; }
+  bool showsHorizBar() const { return horizScroll && !wordWrap; }
+  // The room for text inside the insets and the scroll bars.
+  double textAreaWidth() const;
+  // Sets the first visible row (clamped); returns true.
+  Value setFirstLine(const Value& row);
+  // After wordWrap or a scroll bar member changed: the rows are laid out anew.
+  void afterLayoutChange();
+  // The longest row's first column that still shows its end (1 when every row fits).
+  int lastFirstChar() const override;
 
  protected:
   std::string lineBreak() const override { return "\r\n"; }
+  // The row around a position (a position where a wrapped row ends belongs to the next).
   void lineOf(int pos, int& start, int& length) const override;
   int positionAtPoint(Point local) const override;
   void keepCaretVisible() override;
-  // Lines are shown from their start; the first position is not used for them.
-  int lastFirstChar() const override { return len() + 1; }
-  int visibleStart(int lineStart) const override { return lineStart; }
+  // Columns before firstChar are scrolled out to the left on every row.
+  int visibleStart(int lineStart) const override { return lineStart + firstChar_ - 1; }
+  int rowIndexOf(int pos, const std::vector<Row>& rows) const;
   int lineNumberOf(int pos) const;
-  // Start of the n-th line (1-based), or 0 when there are fewer lines.
-  int lineStartOf(int n) const;
+  int maxFirstLine(const std::vector<Row>& rows) const;
+  void scrollRows(int by);
 
   int firstLine_ = 1;
 };

@@ -427,8 +427,9 @@ Rect XbpWindow::absoluteRect() const {
   auto desk = AppDesktop();
   if (this == desk.get()) return {0, 0, size_.w, size_.h};
   for (auto p = parent_.lock(); p && p != desk; p = p->parent_.lock()) {
-    r.x += p->pos_.x;
-    r.y += p->pos_.y;
+    Rect c = p->clientRect();
+    r.x += p->pos_.x + c.x;
+    r.y += p->pos_.y + c.y;
   }
   return r;
 }
@@ -452,8 +453,10 @@ WindowRef XbpWindow::hitTest(Point local) {
   if (!visible_ || status_ != PartStatus::created) return nullptr;
   if (!(Rect{0, 0, size_.w, size_.h}.contains(local)) || !hitsAt(local)) return nullptr;
   if (!showsChildren()) return selfRef();
+  Rect c = clientRect();
+  if (!c.contains(local)) return selfRef();
   for (auto& k : childrenFrontFirst()) {
-    if (auto r = k->hitTest({local.x - k->pos_.x, local.y - k->pos_.y})) return r;
+    if (auto r = k->hitTest({local.x - c.x - k->pos_.x, local.y - c.y - k->pos_.y})) return r;
   }
   return selfRef();
 }
@@ -473,6 +476,12 @@ std::string XbpWindow::font() const {
 Value XbpWindow::setColorFG(Args a) {
   if (!usable("setColorFG")) return Value();
   Value old = presParam(pp::kFgColor);
+  // Any number is taken (one that is no colour leaves the look's default); anything else
+  // is refused and changes nothing.
+  if (!a.empty() && !a[0].isNil() && !a[0].isNum()) {
+    uiError(gen::kArgument, className() + ":setColorFG: a colour must be a number", "setColorFG");
+    return old;
+  }
   if (!a.empty() && !a[0].isNil()) {
     presParams_[pp::kFgColor] = a[0];
     invalidate();
@@ -483,6 +492,12 @@ Value XbpWindow::setColorFG(Args a) {
 Value XbpWindow::setColorBG(Args a) {
   if (!usable("setColorBG")) return Value();
   Value old = presParam(pp::kBgColor);
+  // Any number is taken (one that is no colour leaves the look's default); anything else
+  // is refused and changes nothing.
+  if (!a.empty() && !a[0].isNil() && !a[0].isNum()) {
+    uiError(gen::kArgument, className() + ":setColorBG: a colour must be a number", "setColorBG");
+    return old;
+  }
   if (!a.empty() && !a[0].isNil()) {
     presParams_[pp::kBgColor] = a[0];
     invalidate();

@@ -132,6 +132,8 @@ class XbpWindow : public Object {
   virtual Value unlockPS(Args a = {});
   virtual Value presSpace();
   std::shared_ptr<XbpPresSpace> ps();
+  // The presentation space when the part has one already (never makes one).
+  const std::shared_ptr<XbpPresSpace>& existingPS() const { return ps_; }
   // Asks the backend to redraw this part; called whenever what the part shows changes.
   virtual void invalidate();
   uint64_t paintSerial() const { return paintSerial_; }
@@ -188,6 +190,8 @@ class XbpWindow : public Object {
 
   // ---- members ----
   Value cargo;
+  // Whether Tab stops here: true for the parts a form author types into or presses (edit
+  // parts, push buttons, list and combo boxes), false for the rest (docs/ui-runtime.md).
   bool tabStop = false;
   bool pointerFocus = true;
   bool clipChildren = false;
@@ -204,6 +208,10 @@ class XbpWindow : public Object {
   Point pos() const { return pos_; }
   Size size() const { return size_; }
   Rect absoluteRect() const;  // on the desktop, lower-left origin
+  // The room of the part's children in its own coordinates: their positions count from its
+  // lower-left corner and they are clipped to it. The whole part, except for edit parts,
+  // whose children stay inside the frame.
+  virtual Rect clientRect() const { return {0, 0, size_.w, size_.h}; }
   Point toLocal(Point desktop) const;
   bool visibleFlag() const { return visible_; }
   bool enabledFlag() const { return enabled_; }

@@ -27,11 +27,30 @@ TEST(Colour, PaletteSystemAndRgbNumbers) {
   }
 }
 
-TEST(Colour, NumbersThatAreNoColour) {
-  for (double c : {16.0, 16777215.0, 3.5, -26.0, -48.0, -1000.0, 33554432.0,
-                   std::numeric_limits<double>::quiet_NaN()})
-    EXPECT_FALSE(rgbOf(c)) << c;
-  EXPECT_EQ(rgbOr(-1000, {1, 2, 3}), (Rgb{1, 2, 3}));
+// The one rule for every number a part or a presentation space may be given.
+TEST(Colour, EveryNumberIsAColourOrKeepsTheDefault) {
+  const Rgb keep{1, 2, 3};  // stands for the look's default
+  struct Case {
+    double number;
+    Rgb shown;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      // palette and system colours
+      {0, {0, 0, 0}}, {15, {255, 255, 255}}, {-6, {255, 255, 255}}, {-47, {255, 255, 255}},
+      // numbers between and around them are no colour
+      {16, keep}, {20, keep}, {16777215, keep}, {3.5, keep}, {-0.5, keep}, {-26, keep},
+      {-32, keep}, {-48, keep}, {-1000, keep}, {std::numeric_limits<double>::quiet_NaN(), keep},
+      {inf, keep}, {-inf, keep},
+      // every RGB number is a colour; a component above 255 shows as 255
+      {16777216, {0, 0, 0}}, {16777216 + 256, {0, 1, 0}}, {33554431, {255, 255, 255}},
+      {33554432, {0, 0, 255}}, {3.0 * 16777216, {0, 0, 255}}, {16777216 + 255.6, {255, 0, 0}},
+      {16777216.4, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rgbOr(c.number, keep), c.shown) << c.number;
+    EXPECT_EQ(isColour(c.number), !(c.shown == keep)) << c.number;
+  }
 }
 
 TEST(Colour, RgbNumberClampsAndRoundTrips) {

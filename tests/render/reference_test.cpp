@@ -222,6 +222,75 @@ TEST_F(ReferencePictures, MultiLineEditWithFocus) {
   compare(d, "mle_focus");
 }
 
+TEST_F(ReferencePictures, StaticsOfEveryType) {
+  auto d = dialog(460, 330);
+  d->setTitle(cp("Statische Teile"));
+  const std::pair<int, const char*> types[] = {
+      {statictype::kText, "1 Text"},          {statictype::kGroupBox, "2 Gruppe"},
+      {statictype::kIcon, "3 Icon"},          {statictype::kSysIcon, "4 Systemicon"},
+      {statictype::kBitmap, "5 Bitmap"},      {statictype::kFgBox, "6 Vordergrund"},
+      {statictype::kBgBox, "7 Hintergrund"},  {statictype::kFgFrame, "8 Rahmen vorn"},
+      {statictype::kBgFrame, "9 Rahmen hint."}, {statictype::kHalftoneFrame, "10 gepunktet"},
+      {statictype::kRaisedRect, "11 erhaben"}, {statictype::kRecessedRect, "12 vertieft"},
+      {statictype::kRaisedFrame, "13 Rahmen erh."}, {statictype::kRecessedFrame, "14 Rahmen vert."},
+      {statictype::kHLine, "15 waagrecht"}, {statictype::kVLine, "16 senkrecht"},
+  };
+  for (size_t i = 0; i < std::size(types); ++i) {
+    double x = 10 + 110.0 * static_cast<double>(i % 4), y = 230 - 70.0 * static_cast<double>(i / 4);
+    label(d, x, y + 42, types[i].second, 105);
+    auto st = part<XbpStatic>(d, x, y, 90, 40);
+    st->type = types[i].first;
+    if (st->type <= statictype::kGroupBox) st->setCaption(Value(cp("Grün")));
+    st->setColorFG({Value(render::clr::kBlue)});
+    if (i % 2 == 0) st->setColorBG({Value(render::clr::kLightGreen)});
+  }
+  compare(d, "statics");
+}
+
+TEST_F(ReferencePictures, StaticTextAlignment) {
+  auto d = dialog(330, 170);
+  d->setTitle(cp("Ausrichtung"));
+  const std::pair<int, const char*> options[] = {
+      {0, "links oben"},
+      {staticopt::kCenter | staticopt::kVCenter, "Mitte"},
+      {staticopt::kRight | staticopt::kBottom, "rechts unten"},
+  };
+  double y = 95;
+  for (const auto& [o, text] : options) {
+    auto st = part<XbpStatic>(d, 10, y, 300, 36);
+    st->options = o;
+    st->setCaption(Value(cp(text)));
+    st->setColorBG({Value(render::clr::kWhite)});
+    y -= 42;
+  }
+  compare(d, "static_alignment");
+}
+
+TEST_F(ReferencePictures, MultiLineDisplayWrappedAndScrolled) {
+  hb = std::make_shared<PaintMeasuringBackend>();
+  setBackend(hb);
+  auto d = dialog(470, 170);
+  d->setTitle(cp("Mehrzeilige Anzeige"));
+  const std::string text =
+      "Die Besprechung mit dem Vertrieb beginnt um 12:30 im Raum 4 und dauert etwa eine "
+      "Stunde.\r\nBitte die Zahlen des letzten Quartals mitbringen.\r\nZeile drei\r\nZeile vier\r\n"
+      "Zeile fünf\r\nZeile sechs\r\nZeile sieben";
+  auto wrapped = part<XbpMle>(d, 10, 10, 220, 120);
+  wrapped->editable = false;
+  wrapped->setData({Value(cp(text))});
+  wrapped->setFirstLine(Value(2));
+  auto scrolled = newPart<XbpMle>(area(d), Value(), pointValue(240, 10), pointValue(220, 120));
+  scrolled->editable = false;
+  scrolled->wordWrap = false;
+  scrolled->create();
+  scrolled->setData({Value(cp(text))});
+  scrolled->setFirstChar(Value(12));
+  scrolled->setFirstLine(Value(2));
+  EXPECT_GT(wrapped->rows().size(), 8u) << "the long lines wrap";
+  EXPECT_EQ(scrolled->rows().size(), 7u);
+  compare(d, "mle_display");
+}
+
 TEST_F(ReferencePictures, PopupMenu) {
   auto d = dialog(300, 200);
   auto menu = newPart<XbpMenu>(AppDesktop());

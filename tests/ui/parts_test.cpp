@@ -7,6 +7,7 @@
 #include "tests/ui/ui_fixture.h"
 #include "ui/events.h"
 #include "ui/keys.h"
+#include "ui/listbox.h"
 #include "ui/parts.h"
 #include "ui/presspace.h"
 #include "ui/sle.h"
@@ -170,6 +171,26 @@ TEST_F(PartsTest, PresentationSpaceKeepsAttributesAndDrawsFromTheCurrentPosition
   ASSERT_EQ(sink->got.size(), 1u) << "with a renderer the drawing goes to it";
   EXPECT_EQ(sink->got[0].lineAttrs.array()->at(1).num(), 4);
   EXPECT_EQ(ps->ops().size(), 2u) << "and is not kept as well";
+}
+
+// Tab reaches what a form author means to type into or press; parts that only show or
+// hold others are passed over. The parts inside a combo box are reached through it.
+TEST_F(PartsTest, TabStopDefaultsPerClass) {
+  const std::pair<const char*, bool> cases[] = {
+      {"XbpSle", true},       {"XbpMle", true},     {"XbpPushButton", true}, {"XbpListBox", true},
+      {"XbpComboBox", true},  {"XbpStatic", false}, {"XbpTabPage", false},   {"XbpScrollBar", false},
+      {"XbpDialog", false},   {"XbpIWindow", false},
+  };
+  for (const auto& [cls, want] : cases) {
+    Value o = newObjectByName(cls, {});
+    auto w = windowOf(o);
+    ASSERT_TRUE(w) << cls;
+    EXPECT_EQ(w->tabStop, want) << cls;
+  }
+  auto combo = newPart<XbpComboBox>(area(dlg), Value(), pointValue(10, 10), pointValue(100, 100));
+  combo->create();
+  EXPECT_FALSE(combo->sle()->tabStop);
+  EXPECT_FALSE(combo->listBox()->tabStop);
 }
 
 TEST_F(PartsTest, ColoursAndPresentationParameters) {

@@ -460,3 +460,161 @@ TEST(MleTest, EnterBreaksLinesAndUpDownKeepTheColumn) {
 
 }  // namespace
 }  // namespace xb::test
+
+namespace xb::test {
+namespace {
+
+// A read-only multi-line display part. Headless metrics: 8 pixels a character, 16 a row;
+// 200 x 100 leaves 22 characters beside the vertical scroll bar and 5 rows.
+class MleDisplayTest : public UiTest {
+ protected:
+  std::shared_ptr<XbpMle> mle(const std::string& text, bool wrap = true) {
+    dlg = dialog(400, 300);
+    auto m = newPart<XbpMle>(area(dlg), Value(), pointValue(10, 10), pointValue(200, 100));
+    m->editable = false;
+    m->wordWrap = wrap;
+    m->create();
+    m->setData({Value(text)});
+    SetAppFocus(Value(m));
+    hb->runUntilIdle();
+    return m;
+  }
+  static std::string lines(int n) {
+    std::string t;
+    for (int i = 1; i <= n; ++i) t += (i > 1 ? "\r\n" : "") + std::string("line ") + std::to_string(i);
+    return t;
+  }
+  void wheel(const std::shared_ptr<XbpMle>& m, int delta) {
+    PostAppEvent(ev::kWheel, pointValue(50, 50), arrayValue({Value(0), Value(delta)}), Value(m));
+    hb->runUntilIdle();
+  }
+  std::shared_ptr<XbpDialog> dlg;
+};
+
+TEST_F(MleDisplayTest, LongLinesWrapAtSpacesIntoRowsThatFit) {
+  auto m = mle("aaaa bbbb cccc dddd eeee ffff gggg\r\nxyz");
+  ASSERT_EQ(m->visibleRows(), 5);
+  auto rows = m->rows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].start, 1);
+  EXPECT_EQ(rows[0].length, 20) << "up to and with the space after dddd";
+  EXPECT_EQ(rows[1].start, 21);
+  EXPECT_EQ(rows[1].length, 14);
+  EXPECT_EQ(rows[2].start, 37) << "the next line after CR LF";
+  // A word longer than the row is cut where the row is full.
+  m->setData({Value(std::string(30, 'w'))});
+  rows = m->rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].length, 22);
+  // Down goes to the next row of the same line, keeping the column.
+  m->setData({Value("aaaa bbbb cccc dddd eeee ffff gggg")});
+  hb->key(key::kRight);
+  hb->key(key::kRight);
+  hb->key(key::kDown);
+  hb->runUntilIdle();
+  EXPECT_EQ(m->caret(), 23);
+  EXPECT_EQ(m->queryFirstChar().num(), 1) << "wrapped lines never scroll sideways";
+  m->setFirstChar(Value(5));
+  EXPECT_EQ(m->queryFirstChar().num(), 1);
+}
+
+TEST_F(MleDisplayTest, UnwrappedLinesScrollSideways) {
+  std::string longLine = "0123456789abcdefghijklmnopqrstuvwxyz";  // 36 characters
+  auto m = mle(longLine + "\r\nshort", false);
+  EXPECT_EQ(m->rows().size(), 2u);
+  EXPECT_EQ(m->lastFirstChar(), 36 - 22 + 1) << "the longest line's end at the right edge";
+  m->setFirstChar(Value(10));
+  EXPECT_EQ(m->queryFirstChar().num(), 10);
+  m->setFirstChar(Value(99));
+  EXPECT_EQ(m->queryFirstChar().num(), 15);
+  m->setFirstChar(Value(1));
+  hb->key(key::kEnd);
+  hb->runUntilIdle();
+  EXPECT_EQ(m->caret(), 37);
+  EXPECT_EQ(m->queryFirstChar().num(), 15) << "End brings the end of the line into sight";
+  hb->key(key::kHome);
+  hb->runUntilIdle();
+  EXPECT_EQ(m->queryFirstChar().num(), 1);
+  // A click counts columns from the first one shown.
+  m->setFirstChar(Value(11));
+  hb->click(m, 3 + 8 * 2 + 2, 100 - 3 - 8);
+  hb->runUntilIdle();
+  EXPECT_EQ(m->caret(), 13) << "the third column shown";
+  // Turning wrapping on lays the rows out again and scrolls back.
+  SetMember(Value(m), "wordWrap", Value(true));
+  EXPECT_EQ(m->queryFirstChar().num(), 1);
+  EXPECT_EQ(m->rows().size(), 3u);
+}
+
+TEST_F(MleDisplayTest, PageKeysAndTheWheelScroll) {
+  auto m = mle(lines(20));
+  EXPECT_EQ(m->firstLine(), 1);
+  hb->key(key::kPgDn);
+  hb->runUntilIdle();
+  EXPECT_EQ(m->firstLine(), 6);
+  EXPECT_EQ(m->caret(), 1 + 5 * 8) << "the caret a page down, same column";
+  hb->key(key::kPgDn);
+  hb->key(key::kPgDn);
+  hb->key(key::kPgDn);
+  hb->runUntilIdle();
+  EXPECT_EQ(m->firstLine(), 16) << "the last page shows the last row at the bottom";
+  EXPECT_EQ(m->caret(), static_cast<int>(m->text().size()) - 6);
+  hb->key(key::kPgUp);
+  hb->runUntilIdle();
+  EXPECT_EQ(m->firstLine(), 11);
+  hb->key(key::kCtrlHome);
+  hb->runUntilIdle();
+  EXPECT_EQ(m->firstLine(), 1);
+  // The wheel scrolls three rows a notch and leaves the caret.
+  wheel(m, -120);
+  EXPECT_EQ(m->firstLine(), 4);
+  EXPECT_EQ(m->caret(), 1);
+  wheel(m, -120 * 10);
+  EXPECT_EQ(m->firstLine(), 16);
+  wheel(m, 240);
+  EXPECT_EQ(m->firstLine(), 10);
+  wheel(m, 120 * 10);
+  EXPECT_EQ(m->firstLine(), 1);
+  // A text that fits does not scroll.
+  m->setData({Value("one\r\ntwo")});
+  wheel(m, -120);
+  hb->key(key::kPgDn);
+  hb->runUntilIdle();
+  EXPECT_EQ(m->firstLine(), 1);
+  EXPECT_TRUE(m->text() == "one\r\ntwo") << "read-only: nothing typed";
+}
+
+TEST_F(MleDisplayTest, ScrollBarsFollowTheOptionsAndScroll) {
+  auto m = mle(lines(20), false);
+  EXPECT_TRUE(m->showsVertBar());
+  EXPECT_TRUE(m->showsHorizBar()) << "lines that do not wrap can be scrolled sideways";
+  EXPECT_EQ(m->visibleRows(), 4) << "the horizontal bar takes a row's room";
+  // Vertical bar: x 182 .. 197; its down arrow at the bottom above the horizontal bar.
+  hb->click(m, 190, 2 + 16 + 4);
+  hb->runUntilIdle();
+  EXPECT_EQ(m->firstLine(), 2);
+  hb->click(m, 190, 100 - 2 - 4);  // up arrow
+  hb->runUntilIdle();
+  EXPECT_EQ(m->firstLine(), 1);
+  hb->click(m, 190, 40);  // the track below the thumb: a page
+  hb->runUntilIdle();
+  EXPECT_EQ(m->firstLine(), 5);
+  EXPECT_EQ(m->caret(), 1) << "the bars scroll, the caret stays";
+  // Horizontal bar: the right arrow moves a column.
+  m->setData({Value(std::string(40, 'x'))});
+  hb->click(m, 182 - 4, 2 + 4);
+  hb->runUntilIdle();
+  EXPECT_EQ(m->queryFirstChar().num(), 2);
+  // The options turn the bars off.
+  SetMember(Value(m), "vertScroll", Value(false));
+  SetMember(Value(m), "horizScroll", Value(false));
+  EXPECT_FALSE(m->showsVertBar());
+  EXPECT_FALSE(m->showsHorizBar());
+  EXPECT_EQ(m->textAreaWidth(), 200 - 6);
+  SetMember(Value(m), "vertScroll", Value("yes"));
+  EXPECT_FALSE(errors.empty()) << "a member of the wrong kind is refused";
+  EXPECT_FALSE(m->showsVertBar());
+}
+
+}  // namespace
+}  // namespace xb::test
