@@ -290,5 +290,48 @@ TEST_F(ListTest, StyleThreeIsUsedWithTheButtonAndTheList) {
   EXPECT_EQ(f->value.str(), item(4));
 }
 
+TEST_F(ListTest, APictureShowsTheItemsFormattedAndTheVariableGetsTheChosenValue) {
+  field("a", Value("first"));
+  vars.push_back(std::make_unique<BoundVar>(BoundVar{Value("     ")}));
+  auto f = newPart<ComboBoxGet>(area(dlg), Value(), pointValue(10, 200), pointValue(120, 100));
+  f->cargo = Value("combo");
+  f->SLEAlignment = Value(true);
+  f->dataLink = vars.back()->link();
+  f->setPicture(Value("99:99"));
+  f->create();
+  f->setData(Args{});
+  for (int k = 1; k <= 12; ++k) f->AddItem(Value(item(k)));
+  startForm();
+  SetAppFocus(Value(f));
+  hb->runUntilIdle();
+  press(key::kF4);
+  // The picture keeps only the time: "12:00" is no item, so item 1 is marked and shown.
+  EXPECT_EQ(marked(f), 1);
+  EXPECT_EQ(text(f), "12:00");
+  press(key::kDown);
+  EXPECT_EQ(text(f), "12:30");
+  press(key::kEnter);
+  EXPECT_EQ(focusHolder(), f);
+  // The value is the item (SetData's argument); nothing was typed, so the engine assigned
+  // nothing over it.
+  press(key::kTab);
+  EXPECT_EQ(var(1).var.str(), item(2));
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ListTest, TwelveThousandItemsOpenOnTheMatchingItemInSight) {
+  auto f = form(Value(std::string(16, ' ')), 2, false);
+  for (int k = 1; k <= 12000; ++k) f->AddItem(Value("item " + std::to_string(k)));
+  type("item 12000");
+  press(key::kF4);
+  EXPECT_EQ(marked(f), 12000);
+  EXPECT_EQ(text(f), "item 12000");
+  const int top = static_cast<int>(f->getTopItem().num());
+  EXPECT_LE(top, 12000);
+  EXPECT_GT(top + static_cast<int>(f->getVisibleItems().num()), 12000);
+  press(key::kHome);
+  EXPECT_EQ(text(f), "item 1");
+}
+
 }  // namespace
 }  // namespace xb::test
