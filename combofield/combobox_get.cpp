@@ -146,7 +146,8 @@ Value ComboBoxGet::create(const Value& parent, const Value& owner, const Value& 
   btn->create(selfValue(), Value(), Value(), Value(), Value(), Value(true));
 
   lst->setSlot(Slot::keyboard, weakBlock([](ComboBoxGet& f, Args a) -> Value {
-    if (exactlyEqual(a[0], f.ListActivateKey) && !f.isDisabled() && f.type() != 1) Eval(f.button()->slot(Slot::activate));
+    if (exactlyEqual(a[0], f.ListActivateKey) && !f.isDisabled() && f.type() != 1)
+      Eval(f.button()->slot(Slot::activate));
     return Value();
   }));
   CalcSizes(CurSize);
