@@ -23,6 +23,8 @@
 // - Assignments to the colour members from the class's own methods run the setters, so
 //   both copies always agree.
 // - Colours are numbers: a colour of another kind is a run-time error and changes nothing.
+// - Closing the list of a field whose edit part cannot take the focus (style 3) gives the
+//   focus to the window rather than leave it in the hidden list.
 #pragma once
 #include <memory>
 

@@ -49,7 +49,12 @@ Value ComboBoxGet::ListboxFocus(const Value& open) {
   if (!open.isTrue()) {
     lst->hide();
     IsListfocus = Value(false);
-    SetAppFocus(selfValue());
+    // A disabled edit part (style 3) does not take the focus: rather than leave it in the
+    // hidden list, where no key but F4 means anything, it goes to the window, whose form
+    // gives it to its current part.
+    auto top = topLevel();
+    if (!isEnabled() && lst->hasInputFocus() && top && top != AppDesktop()) SetAppFocus(Value(top));
+    else SetAppFocus(selfValue());
   } else {
     if (markedItem() == 0 && count >= 1 && Empty(editBuffer())) {
       markItem(1);

@@ -288,6 +288,8 @@ TEST_F(ListTest, StyleThreeIsUsedWithTheButtonAndTheList) {
   EXPECT_FALSE(open(f));
   EXPECT_EQ(text(f), item(4));
   EXPECT_EQ(f->value.str(), item(4));
+  // The focus is not left in the hidden list: the form gives it to its current part.
+  EXPECT_EQ(focusName(), "a");
 }
 
 TEST_F(ListTest, APictureShowsTheItemsFormattedAndTheVariableGetsTheChosenValue) {
