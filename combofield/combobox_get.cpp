@@ -112,6 +112,9 @@ Value ComboBoxGet::weakBlock(Value (*fn)(ComboBoxGet&, Args)) {
   }));
 }
 
+ComboBoxGet::ComboBoxGet()
+    : XbpListBox(Value(std::make_shared<xb::XbpListBox>())), oPush(Value(std::make_shared<XbpPushButton>())) {}
+
 int ComboBoxGet::type() const { return Type.isNum() ? static_cast<int>(Type.num()) : 2; }
 
 // ---- construction ----
@@ -136,6 +139,7 @@ Value ComboBoxGet::create(const Value& parent, const Value& owner, const Value& 
   if (!pos.isNil()) CurPos = pos;
   clipChildren = true;  // the button, a child of the edit line, is not painted over
   XbpGet::create(parent, owner, Value(), Value(), presParam, Value(true));
+  if (!isCreated()) return selfValue();  // no parent: the edit line's error said so
   auto lst = list();
   auto btn = button();
   lst->create(parent, owner, Value(), Value(), presParam, Value(false));

@@ -37,7 +37,9 @@ namespace xb {
 class ComboBoxGet : public XbpGet {
   XB_CLASS()
  public:
-  ComboBoxGet() = default;
+  // The list and the button exist from the start, so no method meets a missing part; Init
+  // makes them anew with their parents.
+  ComboBoxGet();
 
   // Init: keeps the position, size and visibility, initialises the edit part without
   // position and size, and makes the hidden list (same parent) and the button (inside the

@@ -122,6 +122,24 @@ TEST_F(LayoutTest, MissingPositionOrTooHighEditLineIsAClearError) {
   EXPECT_EQ(nums(f->sleSize()), (std::vector<double>{100, 150}));
 }
 
+TEST_F(LayoutTest, AFieldWithoutParentOrInitFailsClearly) {
+  vars.push_back(std::make_unique<BoundVar>(BoundVar{Value("x")}));
+  auto orphan = newPart<ComboBoxGet>();
+  orphan->dataLink = vars.back()->link();
+  orphan->create();
+  EXPECT_TRUE(errorWith(gen::kNoParent, "no parent"));
+  EXPECT_FALSE(orphan->isCreated());
+  EXPECT_FALSE(orphan->list()->isCreated());
+  // Made by name without `new`: its parts exist, unplaced, and say what is wrong.
+  errors.clear();
+  auto bare = std::dynamic_pointer_cast<ComboBoxGet>(ClassDesc::find("ComboBoxGet")->create());
+  ASSERT_TRUE(bare);
+  EXPECT_TRUE(exactlyEqual(bare->AddItem(Value("one")), Value(1)));
+  bare->DrawTick();
+  EXPECT_EQ(bare->button()->ps()->ops().size(), 3u);
+  EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(LayoutTest, StylesAfterCreate) {
   struct Case {
     int type;
