@@ -116,7 +116,6 @@ TEST_F(StateTest, NormalColoursReachEditPartAndListAndTheFocusedList) {
   EXPECT_TRUE(exactlyEqual(f->colorFG(), Value(2)));
   EXPECT_TRUE(exactlyEqual(f->setColorFG(Args{}), Value(2)));
   // A selected colour assigned later reaches the list when it next gains the focus.
-  f->SelectedFG = Value(9);
   f->set("SelectedFG", Value(9));
   EXPECT_TRUE(exactlyEqual(f->list()->colorFG(), Value(2)));
   press(key::kF4);
