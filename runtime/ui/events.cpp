@@ -471,10 +471,22 @@ namespace {
 // As a desktop's combo box: its open list closes on a button down anywhere outside it, also
 // on a part that takes no focus or outside every window. The focus stays where it is; a
 // click on a part that takes the focus moves it as usual.
-void closeDropDownOutside(const WindowRef& target) {
+// A list box that drops down from another part (dropDownFrom) closes on the same presses,
+// except on that part (its drop-down button toggles the list itself) and where the press
+// moves the focus anyway: to a part that takes it, or into another window, which the
+// activation rule gives the focus.
+void closeDropDownOutside(const WindowRef& target, bool pressTakesFocus) {
   auto f = focusHolder();
-  auto* combo = dynamic_cast<XbpComboBox*>(f.get());
-  if (combo && combo->isDropped() && !(target && inside(target, f))) combo->listBoxFocus(Value(false));
+  if (auto* combo = dynamic_cast<XbpComboBox*>(f.get())) {
+    if (combo->isDropped() && !(target && inside(target, f))) combo->listBoxFocus(Value(false));
+    return;
+  }
+  auto* list = dynamic_cast<XbpListBox*>(f.get());
+  if (!list || !list->isVisible()) return;
+  auto from = list->dropDownFrom();
+  if (!from || pressTakesFocus) return;
+  if (target && (inside(target, f) || inside(target, from) || target->topLevel() != f->topLevel())) return;
+  list->closeDropDown();
 }
 }  // namespace
 
@@ -485,8 +497,13 @@ bool postMouseInput(MouseAction action, MouseButton button, Point desktop) {
   else target = partAt(desktop);
   auto capture = inputCapture();
   if (capture && !inside(target, capture)) target = capture;  // the capture decides about outside clicks
-  if (!capture && (action == MouseAction::down || action == MouseAction::dblClick))
-    closeDropDownOutside(target == AppDesktop() ? nullptr : target);
+  if (!capture && (action == MouseAction::down || action == MouseAction::dblClick)) {
+    auto t = target == AppDesktop() ? nullptr : target;
+    auto modal = modalWindow();
+    const bool takesFocus = t && action == MouseAction::down && button == MouseButton::left && t->isEnabled() &&
+                            !(modal && t->topLevel() != modal) && t->focusTargetOnClick();
+    closeDropDownOutside(t, takesFocus);
+  }
   if (!target || target == AppDesktop()) {
     if (action != MouseAction::motion)
       uiDiagnostic("mouse at (" + std::to_string(desktop.x) + ", " + std::to_string(desktop.y) +

@@ -305,6 +305,21 @@ Value XbpListBox::wheel(const Value& mp1, const Value& mp2) {
   return runSlot(Slot::wheel, mp1, mp2);
 }
 
+WindowRef XbpListBox::dropDownFrom() const {
+  auto from = dropDownFrom_.lock();
+  return from && !from->isDestroyed() ? from : nullptr;
+}
+
+void XbpListBox::closeDropDown() {
+  auto from = dropDownFrom();
+  if (from && from->isCreated() && from->isEnabled() && from->isVisible()) {
+    SetAppFocus(Value(from));
+    return;
+  }
+  auto top = topLevel();
+  if (top && top != AppDesktop() && top->isEnabled()) SetAppFocus(Value(top));
+}
+
 Value XbpListBox::itemMarked(const Value& mp1, const Value& mp2) {
   if (!usable("itemMarked")) return Value();
   callSlot(Slot::itemMarked, mp1, mp2);

@@ -67,6 +67,17 @@ class XbpListBox : public XbpWindow {
   // combo box) follow its list. C++ only.
   std::function<void(int eventCode)> notify;
 
+  // A list that drops down from another part (the edit line of the toolkit's combo-box
+  // field, which is the list's sibling, not its parent). While such a list is shown and
+  // holds the focus, a button pressed outside it and outside that part closes it as a
+  // desktop closes a drop-down list: the focus goes back to that part, so the list's
+  // killInputFocus runs. Null: an ordinary list. Held weakly. C++ only.
+  void setDropDownFrom(const WindowRef& part) { dropDownFrom_ = part; }
+  WindowRef dropDownFrom() const;
+  // The focus leaves the open drop-down list: to the part it drops down from, or to the
+  // list's window when that part cannot take it (disabled, hidden).
+  void closeDropDown();
+
   Value dataLink;
   int markMode = markmode::kSingle;
   bool horizScroll = false;
@@ -97,6 +108,7 @@ class XbpListBox : public XbpWindow {
   double columnWidth_ = 0;
   std::vector<double> tabStops_;
   bool lastByMouse_ = false;
+  WeakWindow dropDownFrom_;
 };
 
 namespace combotype {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/ui/ui_fixture.h"
 #include "core/text.h"
 #include "ui/keys.h"
 #include "ui/listbox.h"
+#include "ui/parts.h"
 #include "ui/sle.h"
 
 namespace xb::test {
@@ -206,6 +209,89 @@ TEST_F(ComboTest, OtherKeysEditTheLineAndLosingTheFocusClosesTheList) {
   SetAppFocus(Value(other));
   hb->runUntilIdle();
   EXPECT_FALSE(combo->isDropped());
+}
+
+
+// A list that drops down from an edit line beside it (as the toolkit's combo-box field
+// builds it): the list closes on a press outside it and outside the edit line, by losing
+// the focus; presses that move the focus themselves are left to do so.
+class DropDownListTest : public ListBoxTest {
+ protected:
+  void SetUp() override {
+    ListBoxTest::SetUp();
+    line = newPart<XbpSle>(area(dlg), Value(), pointValue(10, 90), pointValue(100, 20));
+    line->create();
+    button = newPart<XbpPushButton>(Value(line), Value(), pointValue(86, 0), pointValue(10, 20));
+    button->pointerFocus = false;
+    button->create();
+    other = newPart<XbpSle>(area(dlg), Value(), pointValue(200, 90), pointValue(100, 20));
+    other->create();
+    label = newPart<XbpStatic>(area(dlg), Value(), pointValue(200, 10), pointValue(100, 20));
+    label->create();
+    list->setDropDownFrom(line);
+    list->setSlot(Slot::killInputFocus, Value(makeBlock([this](Args) -> Value {
+                    list->hide();
+                    return Value();
+                  })));
+    SetAppFocus(Value(list));
+    hb->runUntilIdle();
+    log.clear();
+  }
+  std::shared_ptr<XbpSle> line, other;
+  std::shared_ptr<XbpPushButton> button;
+  std::shared_ptr<XbpStatic> label;
+};
+
+TEST_F(DropDownListTest, APressOutsideTakesTheFocusFromTheOpenList) {
+  struct Case {
+    const char* where;
+    std::function<void()> press;
+    bool open;
+    WindowRef focus;
+  };
+  const std::vector<Case> cases = {
+      {"a static text", [this] { hb->click(label, 5, 5); }, false, line},
+      {"the dialog's drawing area", [this] { hb->click(dlg->drawingArea(), 300, 200); }, false, line},
+      {"outside every window",
+       [this] { hb->step([] { postMouseInput(MouseAction::down, MouseButton::left, {900, 700}); }); }, false, line},
+      {"a right press on a static", [this] { hb->click(label, 5, 5, MouseButton::right); }, false, line},
+      {"another edit line", [this] { hb->click(other, 5, 5); }, false, other},
+      {"an item of the list", [this] { hb->click(list, 20, rowY(1)); }, true, list},
+      {"the button in the edit line", [this] { hb->click(button, 5, 5); }, true, list},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    list->show();
+    SetAppFocus(Value(list));
+    hb->runUntilIdle();
+    c.press();
+    hb->runUntilIdle();
+    EXPECT_EQ(list->visibleFlag(), c.open);
+    EXPECT_EQ(focusHolder(), c.focus);
+  }
+}
+
+TEST_F(DropDownListTest, AnOrdinaryOrHiddenListKeepsTheFocus) {
+  list->setDropDownFrom(nullptr);
+  hb->click(label, 5, 5);
+  hb->runUntilIdle();
+  EXPECT_TRUE(list->visibleFlag());
+  EXPECT_EQ(focusHolder(), list);
+  // Hidden, the list is no open drop-down: a press elsewhere leaves the focus alone.
+  list->setDropDownFrom(line);
+  list->setSlot(Slot::killInputFocus, Value());
+  list->hide();
+  hb->click(label, 5, 5);
+  hb->runUntilIdle();
+  EXPECT_EQ(focusHolder(), list);
+}
+
+TEST_F(DropDownListTest, ThePartItDropsFromCannotTakeTheFocusSoTheWindowTakesIt) {
+  line->disable();
+  hb->click(label, 5, 5);
+  hb->runUntilIdle();
+  EXPECT_FALSE(list->visibleFlag());
+  EXPECT_EQ(focusHolder(), WindowRef(dlg));
 }
 
 }  // namespace
