@@ -127,6 +127,10 @@ Value ComboBoxGet::init(const Value& parent, const Value& owner, const Value& po
   XbpGet::init(parent, owner, Value(), Value(), presParam, Value(true));
   XbpListBox = Value(newPart<xb::XbpListBox>(parent, owner, Value(), Value(), presParam, Value(false)));
   oPush = Value(newPart<XbpPushButton>(selfValue(), owner, Value(), Value(), presParam, Value(true)));
+  // Neither the list nor the button is a stop of its own: Tab goes from field to field, the
+  // list is reached with F4 and the button with the mouse.
+  XbpListBox.as<xb::XbpListBox>()->tabStop = false;
+  oPush.as<XbpPushButton>()->tabStop = false;
   LastTabStop = Value(tabStop);
   return selfValue();
 }

@@ -72,9 +72,9 @@ std::string absolute(const std::string& name) {
   return ec ? name : p.lexically_normal().string();
 }
 
-// Writes all of text; errno of the failure otherwise.
-int writeAll(int fd, std::string_view text) {
-  size_t done = 0;
+// Writes text from `done` on, counting what went out; errno of a failure, else 0. A retry
+// goes on from where the failed write stopped, so nothing is written twice.
+int writeAll(int fd, std::string_view text, size_t& done) {
   while (done < text.size()) {
     ssize_t w = ::write(fd, text.data() + done, text.size() - done);
     if (w < 0 && errno == EINTR) continue;
@@ -102,15 +102,15 @@ void writeOrRaise(const std::function<int()>& attempt, bool& reporting, const st
   e->osCode = osCodeOfErrno(err);
   e->canRetry = true;
   e->canDefault = true;
-  settleError(e, [&]() -> std::optional<Value> {
+  // As Set does with a file it cannot open: true retries, any other answer is the default.
+  while (raiseError(e).isTrue()) {
+    ++e->tries;
     err = attempt();
-    if (err == 0) return Value(true);
+    if (err == 0) return;
     e->osCode = osCodeOfErrno(err);
-    return std::nullopt;
-  });
+  }
 }
 
-// Console gets the text as it is; files get CP850 with CR LF line ends.
 void moveCursor(std::string_view text) {
   for (char c : text) {
     if (c == '\n') {
@@ -124,6 +124,7 @@ void moveCursor(std::string_view text) {
   }
 }
 
+// Console gets the text as it is; files get CP850 with CR LF line ends.
 void write(std::string_view text, const char* operation) {
   if (setFlag(set::kConsole)) {
     moveCursor(text);
@@ -140,7 +141,8 @@ void write(std::string_view text, const char* operation) {
   }
   auto toFile = [&](int flag, OutFile& f) {
     if (f.fd >= 0 && setFlag(flag))
-      writeOrRaise([&] { return f.fd >= 0 ? writeAll(f.fd, text) : 0; }, f.reporting, f.name, operation);
+      writeOrRaise([&, done = size_t{0}]() mutable { return f.fd >= 0 ? writeAll(f.fd, text, done) : 0; },
+                   f.reporting, f.name, operation);
   };
   toFile(set::kAlternate, out().alternate);
   toFile(set::kExtra, out().extra);

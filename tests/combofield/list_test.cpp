@@ -99,6 +99,17 @@ TEST_F(ListTest, ScrollKeysStopAtBothEndsAndFollowTheMarking) {
   EXPECT_EQ(marked(f), 1);
 }
 
+TEST_F(ListTest, TabGoesFromFieldToFieldNotToTheListOrTheButton) {
+  auto f = form();
+  ASSERT_TRUE(ctrl->aControls.isArray());
+  for (const Value& part : ctrl->aControls.array()->items()) {
+    EXPECT_NE(part.object(), f->list()) << "the list is no tab stop";
+    EXPECT_NE(part.object(), f->button()) << "the button is no tab stop";
+  }
+  EXPECT_FALSE(f->list()->tabStop);
+  EXPECT_FALSE(f->button()->tabStop);
+}
+
 TEST_F(ListTest, ScrollKeysOnAnEmptyListDoNothing) {
   auto f = form(Value(padded("typed")), 2, false);
   press(key::kShiftDown);
