@@ -475,6 +475,20 @@ TEST_F(DbMemoTest, WithoutItsMemoFileATableIsReadOnly) {
   EXPECT_FALSE(fs::exists(path("ohne.dbt")));
 }
 
+// An index is made of the fields' bytes: a memo's block number would sort nonsense.
+TEST_F(DbMemoTest, AMemoIsNoIndexKey) {
+  const std::string file = path("key.dbf");
+  ASSERT_TRUE(DbCreate(file, arrayValue({arrayValue({"NAME", "C", 10, 0}), arrayValue({"NOTES", "M", 10, 0})})));
+  ASSERT_TRUE(DbeLoad("DBFDBE", true) && DbeLoad("NTXDBE", true) && DbeBuild("DBFNTX", "DBFDBE", "NTXDBE"));
+  ASSERT_TRUE(DbUseArea(true, "DBFNTX", file, "", false));
+  EXPECT_FALSE(OrdCreate(path("notes"), "NAME+NOTES"));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(lastError().genCode, gen::kDataType);
+  EXPECT_TRUE(contains(lastError().description, "NOTES")) << lastError().description;
+  EXPECT_FALSE(fs::exists(path("notes.ntx")));
+  EXPECT_TRUE(OrdCreate(path("name"), "NAME"));
+}
+
 // A memo file whose header names a next block that does not fit it: nothing is written.
 TEST_F(DbMemoTest, LyingNextBlockWritesNothing) {
   const std::string file = path("lie.dbf");
