@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -152,9 +153,9 @@ std::string MemoFile::read(uint32_t block, const MemoPlace& where) const {
   struct stat st {};
   if (fstat(fd_, &st) != 0) fail(gen::kRead, "the memo file's size cannot be read", &where, osCodeOfErrno(errno));
   const uint64_t size = static_cast<uint64_t>(st.st_size);
-  const uint64_t first = (kHeaderSize + blockSize_ - 1) / blockSize_;
+  const uint64_t firstBlock = (kHeaderSize + blockSize_ - 1) / blockSize_;
   const uint64_t at = uint64_t{block} * blockSize_;
-  if (block < first)
+  if (block < firstBlock)
     fail(gen::kCorruption, "block " + std::to_string(block) + " lies inside the memo file's header", &where);
   if (at >= size)
     fail(gen::kCorruption, "block " + std::to_string(block) + " lies beyond the end of the memo file (" +
@@ -164,27 +165,35 @@ std::string MemoFile::read(uint32_t block, const MemoPlace& where) const {
     if (got < 0) fail(gen::kRead, "the memo cannot be read", &where, osCodeOfErrno(errno));
     if (static_cast<size_t>(got) != n) fail(gen::kCorruption, "the memo is cut off by the end of the memo file", &where);
   };
+  // One read of the first few KiB holds most memos whole, with their block header.
+  char first[4096];
+  const size_t firstLen = static_cast<size_t>(std::min<uint64_t>(sizeof first, size - at));
+  readExact(first, firstLen, at);
   std::string out;
   if (layout_ == MemoLayout::Dbase3) {
-    // Text up to the end mark 0x1A, in blocks of 512.
-    for (uint64_t off = at; off < size; off += 512) {
-      char chunk[512];
-      const size_t n = static_cast<size_t>(std::min<uint64_t>(512, size - off));
-      readExact(chunk, n, off);
-      if (off == at && n >= 4 && std::memcmp(chunk, "\xFF\xFF\x08\x00", 4) == 0)
-        fail(gen::kCorruption, "block " + std::to_string(block) +
-                                   " starts with a dBase IV block header, but the table is of dBase III", &where);
+    // Text up to the end mark 0x1A.
+    if (firstLen >= 4 && std::memcmp(first, "\xFF\xFF\x08\x00", 4) == 0)
+      fail(gen::kCorruption, "block " + std::to_string(block) +
+                                 " starts with a dBase IV block header, but the table is of dBase III", &where);
+    const char* chunk = first;
+    size_t n = firstLen;
+    std::string more;
+    for (uint64_t off = at + firstLen;;) {
       if (const void* end = std::memchr(chunk, 0x1A, n)) {
         out.append(chunk, static_cast<size_t>(static_cast<const char*>(end) - chunk));
         return out;
       }
       out.append(chunk, n);
+      if (off >= size) return out;  // the last memo of a file may end with the file
+      n = static_cast<size_t>(std::min<uint64_t>(64 * 1024, size - off));
+      more.resize(n);
+      readExact(more.data(), n, off);
+      chunk = more.data();
+      off += n;
     }
-    return out;  // the last memo of a file may end with the file
   }
-  unsigned char bh[8];
-  if (size - at < 8) fail(gen::kCorruption, "block " + std::to_string(block) + " is cut off by the end of the memo file", &where);
-  readExact(bh, 8, at);
+  if (firstLen < 8) fail(gen::kCorruption, "block " + std::to_string(block) + " is cut off by the end of the memo file", &where);
+  const auto* bh = reinterpret_cast<const unsigned char*>(first);
   uint64_t len = 0;
   if (layout_ == MemoLayout::Dbase4) {
     if (std::memcmp(bh, "\xFF\xFF\x08\x00", 4) != 0)
@@ -204,8 +213,12 @@ std::string MemoFile::read(uint32_t block, const MemoPlace& where) const {
   if (len > size - at - 8)
     fail(gen::kCorruption, "block " + std::to_string(block) + " claims " + std::to_string(len) +
                                " bytes, more than the memo file holds behind it", &where);
-  out.resize(static_cast<size_t>(len));
-  if (len) readExact(out.data(), static_cast<size_t>(len), at + 8);
+  const size_t inFirst = static_cast<size_t>(std::min<uint64_t>(len, firstLen - 8));
+  out.assign(first + 8, inFirst);
+  if (len > inFirst) {
+    out.resize(static_cast<size_t>(len));
+    readExact(out.data() + inFirst, static_cast<size_t>(len) - inFirst, at + 8 + inFirst);
+  }
   return out;
 }
 
