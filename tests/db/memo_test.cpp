@@ -346,6 +346,28 @@ INSTANTIATE_TEST_SUITE_P(Layouts, DbMemoLayoutTest,
                          ::testing::Values(Layout{"DBFDBE", ".dbt", 512, 2, false}, Layout{"FOXDBE", ".fpt", 64, 8, true}),
                          [](const auto& info) { return std::string(info.param.engine); });
 
+// A memo is text like a C field: in a table of another code page it is converted on the way
+// in and out, and a character that code page cannot hold is refused before it is written.
+TEST_F(DbMemoTest, MemosAreConvertedToTheTablesCodePage) {
+  const std::string file = path("ansi.dbf");
+  ASSERT_TRUE(DbCreate(file, arrayValue({arrayValue({"NOTES", "M", 10, 0})})));
+  std::string d = readFile(file);
+  d[29] = 0x57;  // Windows ANSI (CP1252)
+  writeFile(file, d);
+  ASSERT_TRUE(DbUseArea(true, "", file, "", false));
+  ASSERT_TRUE(DbAppend());
+  FieldPut("NOTES", cp("Grüße"));
+  DbCommit();
+  const auto memoSize = fs::file_size(path("ansi.dbt"));
+  FieldPut("NOTES", cp("\u2593"));  // a block graphic of CP850 that CP1252 lacks
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(lastError().genCode, gen::kDataType);
+  EXPECT_EQ(fs::file_size(path("ansi.dbt")), memoSize);
+  EXPECT_EQ(FieldGet("NOTES").str(), cp("Grüße"));
+  DbCloseArea();
+  EXPECT_EQ(readFile(path("ansi.dbt")).substr(512, 7), "Gr\xFC\xDF" "e\x1A\x1A");
+}
+
 // dBase III ends a memo at 0x1A: a text holding it cannot be stored there, and is refused
 // before anything is written.
 TEST_F(DbMemoTest, EndMarkInADbase3MemoIsRefused) {
