@@ -260,37 +260,42 @@ TEST_P(DbMemoLayoutTest, WriterKilledWhileWritingLeavesEveryMemoWhole) {
     FieldPut("NOTES", "alt " + std::to_string(i) + std::string(static_cast<size_t>(i) * 100, 'a'));
   }
   DbCloseArea();
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  pid_t child = spawn([&] {
-    ::close(fds[0]);
-    if (!DbUseArea(true, "", file, "", true)) return 2;
-    for (int round = 0;; ++round) {
-      for (uint32_t n = 1; n <= 20; ++n) {
-        DbGoto(n);
-        if (!DbRLock()) return 3;
-        FieldPut("NOTES", "neu " + std::to_string(n - 1) + std::string(static_cast<size_t>(round % 7) * 700, 'n'));
-        DbRUnlock(n);
-        if (round == 1 && n == 1) (void)!::write(fds[1], "x", 1);  // busy writing now
+  // Killed three times, each time somewhere else in its writing.
+  for (int kills = 0; kills < 3; ++kills) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = spawn([&] {
+      ::close(fds[0]);
+      if (!DbUseArea(true, "", file, "", true)) return 2;
+      for (int round = 0;; ++round) {
+        for (uint32_t n = 1; n <= 20; ++n) {
+          DbGoto(n);
+          if (!DbRLock()) return 3;
+          FieldPut("NOTES", "neu " + std::to_string(n - 1) + std::string(static_cast<size_t>(round % 7) * 700, 'n'));
+          DbRUnlock(n);
+          if (round == 1 && n == 1) (void)!::write(fds[1], "x", 1);  // busy writing now
+        }
       }
+    });
+    ::close(fds[1]);
+    char c;
+    ASSERT_EQ(::read(fds[0], &c, 1), 1);
+    ::close(fds[0]);
+    kill(child, SIGKILL);
+    EXPECT_EQ(waitFor(child), 128 + SIGKILL);
+    ASSERT_TRUE(DbUseArea(true, "", file, "", true));
+    for (uint32_t n = 1; n <= 20; ++n) {
+      DbGoto(n);
+      const std::string text = FieldGet("NOTES").str();
+      const bool old = text == "alt " + std::to_string(n - 1) + std::string((n - 1) * 100, 'a');
+      const bool fresh = text.rfind("neu " + std::to_string(n - 1), 0) == 0 && text.size() >= 4 &&
+                         text.find_first_not_of('n', 4 + std::to_string(n - 1).size()) == std::string::npos &&
+                         (text.size() - 4 - std::to_string(n - 1).size()) % 700 == 0;
+      EXPECT_TRUE(old || fresh) << "record " << n << ": " << text.substr(0, 40);
     }
-  });
-  ::close(fds[1]);
-  char c;
-  ASSERT_EQ(::read(fds[0], &c, 1), 1);
-  ::close(fds[0]);
-  kill(child, SIGKILL);
-  EXPECT_EQ(waitFor(child), 128 + SIGKILL);
-  ASSERT_TRUE(DbUseArea(true, "", file, "", true));
-  for (uint32_t n = 1; n <= 20; ++n) {
-    DbGoto(n);
-    const std::string text = FieldGet("NOTES").str();
-    const bool old = text == "alt " + std::to_string(n - 1) + std::string((n - 1) * 100, 'a');
-    const bool fresh = text.rfind("neu " + std::to_string(n - 1), 0) == 0 && text.size() >= 4 &&
-                       text.find_first_not_of('n', 4 + std::to_string(n - 1).size()) == std::string::npos &&
-                       (text.size() - 4 - std::to_string(n - 1).size()) % 700 == 0;
-    EXPECT_TRUE(old || fresh) << "record " << n << ": " << text.substr(0, 40);
+    DbCloseArea();
   }
+  ASSERT_TRUE(DbUseArea(true, "", file, "", true));
   // The next writer carries on behind whatever the killed one left.
   DbGoto(1);
   ASSERT_TRUE(DbRLock());
