@@ -1,11 +1,13 @@
 // Database layer: reading a table of 1,000,000 records field by field against plain
-// pread of the same file, appending 100,000 records, record-locked updates.
+// pread of the same file, appending 100,000 records, record-locked updates, reading
+// 100,000 memos of 1 KB against an outside reader.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -204,5 +206,66 @@ void BM_LockedUpdates(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LockedUpdates)->Arg(0)->Arg(1)->UseRealTime();
+
+// 100,000 records with a memo of 1 KB each, in the dBase III (arg 0) and the FoxPro (arg 1)
+// layout: every record's name and memo read through the work area; in the same run the
+// same table read by python3-dbfread (its time measured inside it, without its start-up).
+void BM_ReadMemos(benchmark::State& state) {
+  const bool fox = state.range(0) != 0;
+  const std::string file = scratch().path(fox ? "memos-fox.dbf" : "memos-db3.dbf");
+  constexpr uint32_t kRecords = 100000;
+  xb::DbeLoad("FOXDBE", false);
+  xb::DbCreate(file, xb::arrayValue({xb::arrayValue({"NAME", "C", 20, 0}), xb::arrayValue({"NOTES", "M", 10, 0})}),
+               fox ? "FOXDBE" : "DBFDBE");
+  xb::DbUseArea(true, "DBFDBE", file, "MEMO", false);
+  std::string text(1024, ' ');
+  for (uint32_t i = 1; i <= kRecords; ++i) {
+    xb::DbAppend();
+    xb::FieldPut(1, "Kunde " + std::to_string(i));
+    for (size_t k = 0; k < text.size(); ++k) text[k] = static_cast<char>('a' + (i + k) % 26);
+    xb::FieldPut(2, text);
+  }
+  xb::DbCloseArea();
+  for (const char* ext : {".dbf", fox ? ".fpt" : ".dbt"}) {
+    int fd = ::open(fs::path(file).replace_extension(ext).c_str(), O_RDONLY);
+    if (fd >= 0) {
+      ::fsync(fd);
+      ::close(fd);
+    }
+  }
+  xb::DbUseArea(true, "DBFDBE", file, "MEMO", true, true);
+  double ours = 0;
+  uint64_t bytes = 0;
+  for (auto _ : state) {
+    auto t0 = clock_type::now();
+    xb::Value name, notes;
+    for (xb::DbGoTop(); !xb::Eof(); xb::DbSkip()) {
+      xb::FieldGetInto(1, name);
+      if (!xb::FieldGetInto(2, notes)) state.SkipWithError("memo not read");
+      bytes += notes.str().size();
+    }
+    ours += seconds(clock_type::now() - t0);
+  }
+  xb::DbCloseArea();
+  if (bytes != uint64_t{kRecords} * 1024 * static_cast<uint64_t>(state.iterations())) state.SkipWithError("memos missing");
+  const double n = static_cast<double>(kRecords) * static_cast<double>(state.iterations());
+  state.counters["records"] = kRecords;
+  state.counters["ours_rec_s"] = n / ours;
+  // The outside reader, when installed: records per second as it reports them.
+  const std::string cmd =
+      "/usr/bin/python3 -c 'import sys, time\nfrom dbfread import DBF\nt = time.perf_counter()\n"
+      "n = sum(len(r[\"NOTES\"]) for r in DBF(sys.argv[1], encoding=\"cp850\"))\n"
+      "print(n, 100000 / (time.perf_counter() - t))' " + file + " 2>/dev/null";
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    unsigned long long got = 0;
+    double rate = 0;
+    if (std::fscanf(p, "%llu %lf", &got, &rate) == 2 && got == uint64_t{kRecords} * 1024) {
+      state.counters["dbfread_rec_s"] = rate;
+      state.counters["ratio_ours_to_dbfread"] = n / ours / rate;
+    }
+    pclose(p);
+  }
+}
+BENCHMARK(BM_ReadMemos)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

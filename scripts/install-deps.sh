@@ -11,6 +11,7 @@ packages=(
   xvfb xdotool xclip x11-apps imagemagick locales
   libx11-dev
   gdal-bin
+  python3-dbf python3-dbfread
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -153,6 +154,7 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string& path, const OpenOpti
   t->dev_ = st.st_dev;
   t->ino_ = st.st_ino;
   t->parseHeader();
+  t->openMemo();
   t->mapFile();
   t->registerFile();
   return t;
@@ -195,11 +197,14 @@ void DbfTable::parseHeader() {
   if (fstat(fd_, &st) != 0) fail(gen::kRead, "Table size cannot be read: " + path_, osCodeOfErrno(errno));
   const off_t size = st.st_size;
   const uint8_t version = h[0];
-  const bool knownVersion = version == 0x03 || version == 0x83 || version == 0x8B || version == 0xF5 ||
-                            version == 0x30 || version == 0x31 || version == 0x04;
+  const bool knownVersion = version == 0x03 || version == 0x83 || version == 0x8B || version == 0xCB ||
+                            version == 0xF5 || version == 0xFB || version == 0x30 || version == 0x31 ||
+                            version == 0x32 || version == 0x04;
   if (!knownVersion) fail(gen::kCorruption, "Not a DBF table (unknown version byte): " + path_);
   if (h[2] > 12 || h[3] > 31)
     fail(gen::kCorruption, "Not a DBF table (no valid date in the header): " + path_);
+  version_ = version;
+  vfp_ = version == 0x30 || version == 0x31 || version == 0x32;
   const uint32_t count = le32(h + 4);
   hdrLen_ = le16(h + 8);
   recLen_ = le16(h + 10);
@@ -213,6 +218,8 @@ void DbfTable::parseHeader() {
   int offset = 1;
   size_t pos = 32;
   bool terminated = false;
+  bool memoFields = false;
+  int nullBits = 0;
   while (pos < hdrLen_) {
     if (static_cast<unsigned char>(hdr[pos]) == 0x0D) {
       terminated = true;
@@ -234,6 +241,21 @@ void DbfTable::parseHeader() {
     f.type = static_cast<char>(std::toupper(static_cast<unsigned char>(d[11])));
     f.len = static_cast<unsigned char>(d[16]);
     f.dec = static_cast<unsigned char>(d[17]);
+    const uint8_t flags = static_cast<uint8_t>(d[18]);
+    auto width = [&](bool ok, const char* what) {
+      if (!ok)
+        fail(gen::kCorruption, "Corrupt table header (" + std::string(what) + " field " + f.name + " is " +
+                                   std::to_string(f.len) + " wide): " + path_);
+    };
+    // The hidden null-flags field of Visual FoxPro: not a field of the application.
+    if (vfp_ && f.type == '0' && (flags & 0x01)) {
+      if (f.len < 1) fail(gen::kCorruption, "Corrupt table header (the null flags are 0 wide): " + path_);
+      nullOffset_ = offset;
+      nullLen_ = f.len;
+      offset += f.len;
+      pos += 32;
+      continue;
+    }
     switch (f.type) {
       case 'C': f.dec = 0; break;
       case 'N':
@@ -243,25 +265,61 @@ void DbfTable::parseHeader() {
           fail(gen::kCorruption, "Corrupt table header (field " + f.name + " has width " +
                                      std::to_string(f.len) + " and " + std::to_string(f.dec) + " decimals): " + path_);
         break;
-      case 'D':
-        if (f.len != 8) fail(gen::kCorruption, "Corrupt table header (date field " + f.name + " is not 8 wide): " + path_);
-        break;
-      case 'L':
-        if (f.len != 1) fail(gen::kCorruption, "Corrupt table header (logical field " + f.name + " is not 1 wide): " + path_);
-        break;
-      case 'M':
+      case 'D': width(f.len == 8, "date"); break;
+      case 'L': width(f.len == 1, "logical"); break;
       case 'B':
+        // A double in Visual FoxPro, a binary memo in dBase.
+        if (vfp_) {
+          width(f.len == 8, "double");
+          break;
+        }
+        [[fallthrough]];
+      case 'M':
       case 'G':
       case 'P':
-        fail(gen::kUnsupported, "Memo field " + f.name + " is not supported: " + path_);
+        width(f.len == 10 || (vfp_ && f.len == 4), "memo");
+        memoFields = true;
+        f.dec = 0;
+        break;
+      case 'I':
+        width(f.len == 4, "integer");
+        f.dec = 0;
+        if (vfp_ && (flags & 0x08)) f.type = '+';  // auto-increment
+        break;
+      case '+': width(f.len == 4, "auto-increment"); f.dec = 0; break;
+      case 'Y': width(f.len == 8, "currency"); f.dec = 4; break;
+      case 'T': width(f.len == 8, "date-time"); f.dec = 0; break;
+      case 'V':
+      case 'Q':
+        if (!vfp_)
+          fail(gen::kCorruption, "Field " + f.name + " has the type \"" + std::string(1, f.type) +
+                                     "\", which only Visual FoxPro tables have: " + path_);
+        width(f.len >= 1 && f.len <= 254, "variable-length");
+        f.dec = 0;
+        if (vfp_) f.varBit = nullBits++;
+        break;
       default:
         fail(gen::kCorruption, "Field " + f.name + " has the unknown type \"" + std::string(1, f.type) + "\": " + path_);
     }
+    if (vfp_ && (flags & 0x02)) f.nullBit = nullBits++;
+    if (f.type == '+') autoInc_.emplace_back(fields_.size(), static_cast<uint32_t>(pos));
     if (f.len < 1) fail(gen::kCorruption, "Corrupt table header (field " + f.name + " has width 0): " + path_);
     f.offset = offset;
     offset += f.len;
     fields_.push_back(std::move(f));
     pos += 32;
+  }
+  if (nullBits > nullLen_ * 8) {
+    // Without (enough) null flags nothing is null and every V/Q value fills its field.
+    if (nullLen_ > 0)
+      fail(gen::kCorruption, "Corrupt table header (the null flags hold " + std::to_string(nullLen_ * 8) +
+                                 " bits, the fields need " + std::to_string(nullBits) + "): " + path_);
+    for (auto& f : fields_) f.nullBit = f.varBit = -1;
+  }
+  if (memoFields) {
+    if (version == 0x8B || version == 0xCB) memoLayout_ = MemoLayout::Dbase4;
+    else if (version == 0xF5 || version == 0xFB || vfp_) memoLayout_ = MemoLayout::FoxPro;
+    else memoLayout_ = MemoLayout::Dbase3;
   }
   if (!terminated) fail(gen::kCorruption, "Corrupt table header (the field list has no end mark): " + path_);
   if (fields_.empty()) fail(gen::kCorruption, "Corrupt table header (no fields): " + path_);
@@ -292,6 +350,25 @@ void DbfTable::parseHeader() {
   if (!cpName) cpName = codePageOfLanguageDriver(h[29]);
   cp_ = CodePage::byName(cpName.value_or("CP850"));
   if (!cp_) fail(gen::kOpen, "Code page " + *cpName + " of the table is not known: " + path_);
+}
+
+void DbfTable::openMemo() {
+  if (memoLayout_ == MemoLayout::None) return;
+  const std::string path = memoPathOf(path_, memoLayout_);
+  try {
+    memo_ = MemoFile::open(path, memoLayout_, !opts_.readOnly, opts_.shared, opts_.durable);
+  } catch (const DbFailure& f) {
+    // The records can still be read; the memos cannot, and nothing is written that could
+    // leave a record pointing nowhere.
+    memoProblem_ = f.description;
+    memoProblemGen_ = f.genCode;
+    const std::string other = memoPathOf(path_, memoLayout_ == MemoLayout::FoxPro ? MemoLayout::Dbase3 : MemoLayout::FoxPro);
+    std::error_code ec;
+    if (f.genCode == gen::kNoFile && fs::exists(other, ec))
+      memoProblem_ += " (there is " + other + ", a memo file of another layout than the table's)";
+    opts_.readOnly = true;
+    readOnlyReason_ = "Table is open read-only, as its memo file cannot be used: " + memoProblem_;
+  }
 }
 
 void DbfTable::mapFile() {
@@ -393,7 +470,7 @@ void DbfTable::write(uint32_t recno, const char* src) {
 // under the append lock, write the record and the end-of-file mark behind the last counted
 // record, then the new count. Until the count is written the record does not exist; a
 // record written but not counted is overwritten by the next append.
-uint32_t DbfTable::append(const char* src) {
+uint32_t DbfTable::append(char* src) {
   const size_t len = static_cast<size_t>(recLen_);
   struct Unlock {
     DbfTable* t;
@@ -412,6 +489,15 @@ uint32_t DbfTable::append(const char* src) {
   if (opts_.shared && !ofdLock(fd_, F_WRLCK, kLockBase + recno, 1, false))
     fail(gen::kLock, "New record " + std::to_string(recno) + " is locked by another user: " + path_,
          oscode::kLockViolation, true);
+  // Auto-increment values from the header, under the append lock like the count.
+  for (auto [index, desc] : autoInc_) {
+    unsigned char d[5];
+    if (fullPread(fd_, d, 5, desc + 19) != 5) fail(gen::kRead, "Auto-increment value cannot be read: " + path_, osCodeOfErrno(errno));
+    const uint32_t next = le32(d);
+    std::memcpy(src + fields_[index].offset, d, 4);
+    put32(d, next + d[4]);
+    if (!fullPwrite(fd_, d, 4, desc + 19)) fail(gen::kWrite, "Auto-increment value cannot be written: " + path_, osCodeOfErrno(errno), true);
+  }
   std::vector<char> buf(len + 1);
   std::memcpy(buf.data(), src, len);
   buf[len] = 0x1A;
@@ -478,20 +564,25 @@ void DbfTable::close() {
   window_ = nullptr;
   windowCount_ = 0;
   windowLost_ = nullptr;
+  if (memo_) memo_->close();
   ::close(fd_);  // also drops every lock of this open table
   fd_ = -1;
   unregisterFile();
 }
 
-void DbfTable::create(const std::string& path, std::vector<FieldDef> fields) {
+void DbfTable::create(const std::string& path, std::vector<FieldDef> fields, bool fox) {
   checkStructure(fields, path, "DBFDBE");
+  const bool memo = std::any_of(fields.begin(), fields.end(), [](const FieldDef& f) { return f.type == 'M'; });
+  const MemoLayout layout = memo ? (fox ? MemoLayout::FoxPro : MemoLayout::Dbase3) : MemoLayout::None;
+  // The memo file first: the table, renamed into place last, is what makes it a table.
+  if (memo) MemoFile::create(memoPathOf(path, layout), layout);
   const size_t n = fields.size();
   const uint32_t hdrLen = static_cast<uint32_t>(32 + 32 * n + 1);
   uint32_t recLen = 1;
   for (auto& f : fields) recLen += static_cast<uint32_t>(f.len);
   std::string data(hdrLen + 1, '\0');
   auto* h = reinterpret_cast<unsigned char*>(data.data());
-  h[0] = 0x03;
+  h[0] = !memo ? 0x03 : fox ? 0xF5 : 0x83;
   putToday(h + 1);
   put32(h + 4, 0);
   put16(h + 8, hdrLen);

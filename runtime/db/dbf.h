@@ -1,4 +1,5 @@
-// The DBF engine ("DBFDBE"): dBase III tables with C, N, D and L fields.
+// The DBF engine ("DBFDBE"): tables of dBase III and IV, FoxPro and Visual FoxPro, with
+// their memo files.
 #pragma once
 #include <sys/types.h>
 
@@ -6,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "db/memo.h"
 #include "db/table.h"
 
 namespace xb::db {
@@ -26,7 +28,8 @@ class DbfTable : public Table {
  public:
   static std::unique_ptr<DbfTable> open(const std::string& path, const OpenOptions& opts);
   // Creates (replaces) a table, marked as CP850. The file appears complete or not at all.
-  static void create(const std::string& path, std::vector<FieldDef> fields);
+  // Memo fields get a dBase III .dbt, or with `fox` a FoxPro .fpt.
+  static void create(const std::string& path, std::vector<FieldDef> fields, bool fox = false);
   ~DbfTable() override;
 
   const char* engine() const override { return "DBFDBE"; }
@@ -34,7 +37,10 @@ class DbfTable : public Table {
   void read(uint32_t recno, char* dst, bool sequential) override;
   void invalidate() override;
   void write(uint32_t recno, const char* src) override;
-  uint32_t append(const char* src) override;
+  uint32_t append(char* rec) override;
+  void blankRecord(char* rec) const override;
+  bool readOther(size_t index, const char* rec, uint32_t recno, Value& out, bool raise) override;
+  void writeOther(size_t index, char* rec, uint32_t recno, const Value& v) override;
   bool lockRecord(uint32_t recno, double waitSeconds) override;
   void unlockRecord(uint32_t recno) override;
   bool lockFile(double waitSeconds) override;
@@ -45,10 +51,15 @@ class DbfTable : public Table {
   void close() override;
 
   uint32_t headerLength() const { return hdrLen_; }
+  MemoLayout memoLayout() const { return memoLayout_; }
 
  private:
   DbfTable() = default;
   void parseHeader();
+  void openMemo();
+  // Field types beyond C, N, D and L (dbffields.cpp).
+  bool memoBlock(const FieldDef& f, const char* raw, uint32_t& block) const;
+  [[noreturn]] void failField(int gen, const FieldDef& f, uint32_t recno, const std::string& what) const;
   uint32_t countFromFile();
   // The read window: a map of the whole file with room to grow, or where no map can be had,
   // a read-ahead buffer of the next records.
@@ -74,6 +85,17 @@ class DbfTable : public Table {
   bool written_ = false;
   FileMap map_;
   std::vector<char> readAhead_;
+  uint8_t version_ = 0x03;
+  bool vfp_ = false;  // Visual FoxPro: binary memo pointers, null flags
+  MemoLayout memoLayout_ = MemoLayout::None;
+  std::unique_ptr<MemoFile> memo_;
+  std::string memoProblem_;  // why the memo file cannot be used; reported when a memo is read
+  int memoProblemGen_ = 0;
+  int nullLen_ = 0;          // bytes of the hidden null-flags field
+  // Auto-increment fields: index and the header offset of their descriptor, whose bytes
+  // 19..22 hold the next value and 23 the step.
+  std::vector<std::pair<size_t, uint32_t>> autoInc_;
+  std::string memoScratch_;
 };
 
 }  // namespace xb::db

@@ -27,6 +27,7 @@ Registry& reg() {
 const EngineInfo* known(const std::string& name) {
   static const std::vector<EngineInfo> kKnown = {
       {"DBFDBE", false, TableKind::Dbf, false},
+      {"FOXDBE", false, TableKind::Dbf, false, true},
       {"NTXDBE", false, TableKind::None, true},
       {"DELDBE", false, TableKind::Delimited, false},
       {"SDFDBE", false, TableKind::Sdf, false},
@@ -67,8 +68,8 @@ std::unique_ptr<Table> openTable(TableKind kind, const std::string& path, const 
   return openTextTable(kind, path, opts);
 }
 
-void createTable(TableKind kind, const std::string& path, std::vector<FieldDef> fields) {
-  if (kind == TableKind::Dbf) return DbfTable::create(path, std::move(fields));
+void createTable(TableKind kind, const std::string& path, std::vector<FieldDef> fields, bool fox) {
+  if (kind == TableKind::Dbf) return DbfTable::create(path, std::move(fields), fox);
   createTextTable(kind, path, std::move(fields));
 }
 
@@ -107,7 +108,7 @@ bool DbeBuild(const std::string& name, const std::string& first, const std::stri
   // A table engine with an index engine; only the DBF tables keep indexes.
   if (!a || !b || a->table != TableKind::Dbf || a->index || b->table != TableKind::None || !b->index)
     return false;
-  EngineInfo e{cpUpper(name), false, TableKind::Dbf, true};
+  EngineInfo e{cpUpper(name), false, TableKind::Dbf, true, a->fox};
   if (auto existing = loadedEngine(name)) {
     *existing = e;
     return true;

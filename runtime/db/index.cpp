@@ -72,6 +72,11 @@ void Index::resolveFields(const std::vector<std::string>& names) {
     for (size_t i = 0; i < fields.size(); ++i)
       if (iequals(fields[i].name, n)) found = static_cast<int>(i);
     if (found < 0) failIndex(path_, gen::kNoField, "Key field " + n + " does not exist in " + table_.path());
+    // Keys are built from the field's bytes: a memo's block number or a binary number
+    // would sort nonsense.
+    if (std::string_view("CNDL").find(fields[static_cast<size_t>(found)].type) == std::string_view::npos)
+      failIndex(path_, gen::kDataType, "Key field " + n + " of type " + std::string(1, fields[static_cast<size_t>(found)].type) +
+                                            " cannot be a key; keys are made of C, N, D and L fields");
     parts_.push_back({found});
     keyLen_ += keyWidth(fields[static_cast<size_t>(found)]);
   }

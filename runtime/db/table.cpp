@@ -12,6 +12,17 @@ void Table::fail(int genCode, std::string description, int osCode, bool canRetry
   throw DbFailure{genCode, osCode, std::move(description), path_, engine(), canRetry};
 }
 
+bool Table::readOther(size_t index, const char*, uint32_t recno, Value& out, bool raise) {
+  out = Value();
+  if (raise)
+    fail(gen::kCorruption, "Field " + fields_[index].name + " of record " + std::to_string(recno) + " cannot be read: " + path_);
+  return false;
+}
+
+void Table::writeOther(size_t index, char*, uint32_t, const Value&) {
+  fail(gen::kUnsupported, "Field " + fields_[index].name + " cannot be written: " + path_);
+}
+
 void checkStructure(std::vector<FieldDef>& fields, const std::string& file, const char* engine) {
   auto bad = [&](int gen, const std::string& what) {
     throw DbFailure{gen, 0, what + " (" + file + ")", file, engine, false};
@@ -42,7 +53,10 @@ void checkStructure(std::vector<FieldDef>& fields, const std::string& file, cons
       case 'D': f.len = 8; f.dec = 0; break;
       case 'L': f.len = 1; f.dec = 0; break;
       case 'M':
-        bad(gen::kUnsupported, "Field " + f.name + ": memo fields are not supported");
+        // Memo fields need a memo file beside the table: DBF tables only.
+        if (std::string_view(engine) != "DBFDBE") bad(gen::kUnsupported, "Field " + f.name + ": memo fields are not supported");
+        f.len = 10;
+        f.dec = 0;
         break;
       default:
         bad(gen::kArgument, "Field " + f.name + ": unknown field type \"" + std::string(1, f.type) + "\"");

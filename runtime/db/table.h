@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/value.h"
 #include "db/codepage.h"
 #include "db/filemap.h"
 
@@ -25,10 +26,14 @@ struct DbFailure {
 
 struct FieldDef {
   std::string name;  // upper case, at most 10 characters
-  char type = 'C';   // C, N, D, L
+  char type = 'C';   // C, N, D, L; the DBF engine also M, G, P, I, B, Y, T, V, Q, +
   int len = 0;
   int dec = 0;
   int offset = 0;  // from the start of the record, the delete flag is byte 0
+  // Bits in the table's hidden null-flags field (Visual FoxPro): set when the value is
+  // null, and for V/Q fields set when the value is shorter than the field; -1: none.
+  int nullBit = -1;
+  int varBit = -1;
 };
 
 struct OpenOptions {
@@ -56,7 +61,28 @@ class Table {
   virtual void read(uint32_t recno, char* dst, bool sequential) = 0;
   virtual void write(uint32_t recno, const char* src) = 0;
   // Appends a record and returns its number.
-  virtual uint32_t append(const char* src) = 0;
+  // The engine may complete the record (auto-increment values) before it is written.
+  virtual uint32_t append(char* rec) = 0;
+  // A new, empty record: blanks, and zeros where a field is binary.
+  virtual void blankRecord(char* rec) const { std::memset(rec, ' ', static_cast<size_t>(recLen_)); }
+  // Fields of the kinds beyond C, N, D and L (memos, binary numbers, date and time, ...).
+  // readOther gives false when the bytes are no value, or with `raise` throws a failure
+  // naming the table, field and record; writeOther throws when the value does not fit.
+  virtual bool readOther(size_t index, const char* rec, uint32_t recno, Value& out, bool raise);
+  virtual void writeOther(size_t index, char* rec, uint32_t recno, const Value& v);
+  // Null values of nullable fields.
+  bool isNull(size_t index, const char* rec) const {
+    const int bit = fields_[index].nullBit;
+    return bit >= 0 && (static_cast<unsigned char>(rec[nullOffset_ + bit / 8]) >> (bit % 8) & 1);
+  }
+  void setNull(size_t index, char* rec, bool null) const {
+    const int bit = fields_[index].nullBit;
+    if (bit < 0) return;
+    auto& b = reinterpret_cast<unsigned char&>(rec[nullOffset_ + bit / 8]);
+    b = static_cast<unsigned char>(null ? b | 1u << (bit % 8) : b & ~(1u << (bit % 8)));
+  }
+  // Why writes are refused when the table is read-only.
+  const std::string& readOnlyReason() const { return readOnlyReason_; }
   // Forgets read-ahead data so the next read sees other processes' writes.
   virtual void invalidate() { windowCount_ = 0; }
   // Record n from the read window, or nullptr when it is not there. Inline and not virtual:
@@ -93,6 +119,8 @@ class Table {
   int recLen_ = 1;
   OpenOptions opts_;
   std::shared_ptr<const CodePage> cp_;
+  std::string readOnlyReason_ = "Table is open read-only";
+  int nullOffset_ = 0;  // of the null-flags field
   // The read window of engines that have one: records windowFirst_ ..
   // windowFirst_+windowCount_-1 at window_, in a map of the file or a read-ahead buffer. A
   // map sets windowLost_ when its file was cut short under it.

@@ -144,7 +144,7 @@ int fieldIndex(const WorkArea& a, const Value& field) {
 }
 
 void blank(WorkArea& a) {
-  std::fill(a.buf.begin(), a.buf.end(), ' ');
+  a.table->blankRecord(a.buf.data());
   a.rec = a.buf.data();
 }
 
@@ -168,7 +168,7 @@ bool holdsLock(const WorkArea& a, uint32_t recno) {
 
 // Before a change of the buffer: the change must be possible, so it can be written later.
 void checkWritable(WorkArea& a) {
-  if (a.table->readOnly()) failArea(a, gen::kTableReadOnly, "Table is open read-only");
+  if (a.table->readOnly()) failArea(a, gen::kTableReadOnly, a.table->readOnlyReason());
   if (a.eof) failArea(a, gen::kNoRecord, "No current record to write (end of file)");
   if (a.table->shared() && !holdsLock(a, a.recno))
     failArea(a, gen::kUnlocked, "Record " + std::to_string(a.recno) + " is not locked", oscode::kLockViolation);
@@ -417,7 +417,15 @@ bool decodeInto(WorkArea& a, size_t index, Value& out) {
   FieldPlan& f = a.plan[index];
   const char* raw = a.rec + f.offset;
   bool read = true;
-  switch (f.type) {
+  char type = f.type;
+  if (type >= 'a' && type <= 'z') {  // a nullable field (see DbUseArea)
+    if (a.table->isNull(index, a.rec)) {
+      out = Value();
+      return !(a.inWindow() && a.table->windowLost());
+    }
+    type = static_cast<char>(type - 'a' + 'A');
+  }
+  switch (type) {
     case 'C':
       a.table->codePage().decode(std::string_view(raw, static_cast<size_t>(f.len)), a.scratch);
       out.assignText(a.scratch);
@@ -428,20 +436,26 @@ bool decodeInto(WorkArea& a, size_t index, Value& out) {
       if (read) out.assignNumber(Number{v, f.len, f.dec});
       break;
     }
-    case 'D':
+    case 'D': {
       // All blanks (or NULs) are the empty date; anything else is no date.
+      int32_t day = 0;
+      if (type != f.type && fieldparse::dateField(raw, f.month, day)) {  // nullable: not tried inline
+        out.assignDate(day);
+        break;
+      }
       read = std::all_of(raw, raw + 8, [](char c) { return c == ' ' || c == '\0'; });
       if (read) out.assignDate(0);
       break;
+    }
     case 'L':
       switch (raw[0]) {
-        case 't': case 'Y': case 'y': out.assignLogical(true); break;
-        case 'f': case 'N': case 'n': case ' ': case '?': case '\0': out.assignLogical(false); break;
+        case 'T': case 't': case 'Y': case 'y': out.assignLogical(true); break;
+        case 'F': case 'f': case 'N': case 'n': case ' ': case '?': case '\0': out.assignLogical(false); break;
         default: read = false;
       }
       break;
     default:
-      out = Value();
+      read = a.table->readOther(index, a.rec, a.recno, out, false);
   }
   // Zeros from a window whose file was cut short while they were read are no record (see
   // FileMap); the caller reads the record again the long way.
@@ -456,7 +470,13 @@ bool decodeInto(WorkArea& a, size_t index, Value& out) {
     case 'N': failArea(a, gen::kCorruption, "Field " + where + " holds no number: \"" + raw + "\"");
     case 'D': failArea(a, gen::kCorruption, "Date field " + where + " holds no date: \"" + raw + "\"");
     case 'L': failArea(a, gen::kCorruption, "Logical field " + where + " holds \"" + raw + "\"");
-    default: failArea(a, gen::kCorruption, "Field " + where + " cannot be read");
+    case 'C': failArea(a, gen::kCorruption, "Field " + where + " cannot be read");
+    default: {
+      // The engine tells why (memo file, binary contents).
+      Value ignored;
+      a.table->readOther(index, a.rec, a.recno, ignored, true);
+      failArea(a, gen::kCorruption, "Field " + where + " cannot be read");
+    }
   }
 }
 
@@ -475,6 +495,11 @@ Value decodeField(WorkArea& a, size_t index) {
 void encodeField(WorkArea& a, const FieldDef& f, const Value& v) {
   char* raw = a.buf.data() + f.offset;
   const size_t len = static_cast<size_t>(f.len);
+  const size_t index = static_cast<size_t>(&f - a.table->fields().data());
+  if (v.isNil() && f.nullBit >= 0) {
+    a.table->setNull(index, a.buf.data(), true);
+    return;
+  }
   auto wrongType = [&](const char* want) {
     failArea(a, gen::kDataType, "Field " + f.name + " takes " + want + ", not a value of type " + ValType(v));
   };
@@ -526,7 +551,10 @@ void encodeField(WorkArea& a, const FieldDef& f, const Value& v) {
       if (!v.isLogical()) wrongType("a logical value");
       raw[0] = v.logical() ? 'T' : 'F';
       break;
+    default:
+      a.table->writeOther(index, a.buf.data(), a.recno, v);
   }
+  a.table->setNull(index, a.buf.data(), false);
 }
 
 std::vector<FieldDef> structureOf(const Value& s, const std::string& file) {
@@ -569,7 +597,7 @@ bool DbCreate(const std::string& file, const Value& structure, const std::string
            if (!e || e->table == TableKind::None)
              throw DbFailure{gen::kNoEngine, 0, "Database engine " + (engine.empty() ? std::string("(default)") : engine) + " is not loaded", file, engine.empty() ? "DBFDBE" : engine, false};
            std::string path = withExtension(file, e->table == TableKind::Dbf ? ".dbf" : ".txt");
-           createTable(e->table, path, structureOf(structure, path));
+           createTable(e->table, path, structureOf(structure, path), e->fox);
            return Value(true);
          }, Value(false)).isTrue();
 }
@@ -610,7 +638,10 @@ bool DbUseArea(bool newArea, const std::string& engine, const std::string& file,
            area->orig = area->buf;
            area->rec = area->buf.data();
            for (const FieldDef& f : area->table->fields())
-             area->plan.push_back({f.type, f.type == 'C' && area->table->codePage().identity(),
+             // A nullable field's type in lower case: the inline reads leave it to the long way,
+             // which looks at its null flag first.
+             area->plan.push_back({f.nullBit >= 0 ? static_cast<char>(std::tolower(static_cast<unsigned char>(f.type))) : f.type,
+                                   f.type == 'C' && f.nullBit < 0 && area->table->codePage().identity(),
                                    static_cast<int16_t>(f.len), static_cast<int16_t>(f.dec), f.offset,
                                    fieldparse::numberShape(f.len, f.dec, f.offset), {}});
            area->fields = area->plan.size();
@@ -853,7 +884,7 @@ Value FieldWBlock(const std::string& name, const Value& area) {
 bool DbAppend(bool releaseLocks) {
   return guarded("DbAppend", [&]() -> Value {
            WorkArea& a = need("DbAppend");
-           if (a.table->readOnly()) failArea(a, gen::kTableReadOnly, "Table is open read-only");
+           if (a.table->readOnly()) failArea(a, gen::kTableReadOnly, a.table->readOnlyReason());
            writeBuffer(a);
            if (releaseLocks && !a.locks.empty()) {
              saveOrders(a);

@@ -36,7 +36,7 @@ TEST_F(DbEngineTest, StartUpSequenceLoadsFourAndBuildsTheComposite) {
 }
 
 TEST_F(DbEngineTest, WhatCannotBeLoadedOrBuiltAnswersFalse) {
-  EXPECT_FALSE(DbeLoad("FOXDBE"));
+  EXPECT_FALSE(DbeLoad("CDXDBE"));
   EXPECT_FALSE(DbeLoad(""));
   EXPECT_FALSE(DbeBuild("DBFNTX", "DBFDBE", "NTXDBE"));  // nothing loaded yet
   EXPECT_TRUE(DbeLoad("DBFDBE"));

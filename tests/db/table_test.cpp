@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptCase{"FieldNameWithoutTerminator", [](std::string& d) { d.replace(32, 11, "ABCDEFGHIJK"); }, gen::kCorruption},
         CorruptCase{"FieldListWithoutEndMark", [](std::string& d) { d[32 + 4 * 32] = 'X'; }, gen::kCorruption},
         CorruptCase{"UnknownFieldType", [](std::string& d) { d[32 + 11] = 'Q'; }, gen::kCorruption},
-        CorruptCase{"MemoField", [](std::string& d) { d[32 + 11] = 'M'; }, gen::kUnsupported},
+        CorruptCase{"MemoFieldOfWrongWidth", [](std::string& d) { d[32 + 11] = 'M'; }, gen::kCorruption},
         CorruptCase{"NotATable", [](std::string& d) { d = "Dies ist keine Tabelle, nur ein Text.\r\n"; }, gen::kCorruption},
         CorruptCase{"TruncatedHeader", [](std::string& d) { d.resize(40); }, gen::kCorruption},
         CorruptCase{"EmptyFile", [](std::string& d) { d.clear(); }, gen::kCorruption}),
@@ -364,7 +364,7 @@ TEST_F(DbTableTest, BadStructuresCreateNoFile) {
   const Case cases[] = {
       {"duplicate", arrayValue({arrayValue({"A", "C", 5, 0}), arrayValue({"a", "N", 5, 0})})},
       {"long name", arrayValue({arrayValue({"ELEVENCHARS", "C", 5, 0})})},
-      {"memo", arrayValue({arrayValue({"NOTE", "M", 10, 0})})},
+      {"unknown type", arrayValue({arrayValue({"NOTE", "X", 10, 0})})},
       {"zero width", arrayValue({arrayValue({"A", "C", 0, 0})})},
       {"decimals", arrayValue({arrayValue({"A", "N", 4, 3})})},
       {"no fields", arrayValue({})},
