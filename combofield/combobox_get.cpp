@@ -3,6 +3,7 @@
 #include "core/callstack.h"
 #include "core/errcodes.h"
 #include "core/error.h"
+#include "gra/gra.h"
 #include "ui/events.h"
 #include "ui/presspace.h"
 
@@ -260,14 +261,14 @@ Value ComboBoxGet::sleSize() { return XbpGet::currentSize(); }
 
 Value ComboBoxGet::DrawTick() {
   auto btn = button();
-  Value psv = btn->lockPS();
-  auto ps = psv.as<XbpPresSpace>();
-  if (!ps) return selfValue();  // the button is gone; lockPS said so
-  ps->setAttrLine(Args{arrayValue({Value(1), Value(), Value(), Value()})});
+  Value ps = btn->lockPS();
+  if (!ps.as<XbpPresSpace>()) return selfValue();  // the button is gone; lockPS said so
+  // Line colour 1; the NIL elements leave the other line attributes as they are.
+  GraSetAttrLine({ps, arrayValue({Value(1), Value(), Value(), Value()})});
   auto size = [&btn] { return *sizeOf(btn->currentSize()); };
-  ps->line(pointValue(size().w / 2, size().h / 2 - 2), pointValue(size().w / 2 + 2, size().h / 2 - 1));
-  ps->line(Value(), pointValue(size().w / 2 - 2, size().h / 2 - 1));
-  ps->line(Value(), pointValue(size().w / 2, size().h / 2 - 2));
+  GraLine({ps, pointValue(size().w / 2, size().h / 2 - 2), pointValue(size().w / 2 + 2, size().h / 2 - 1)});
+  GraLine({ps, Value(), pointValue(size().w / 2 - 2, size().h / 2 - 1)});
+  GraLine({ps, Value(), pointValue(size().w / 2, size().h / 2 - 2)});
   btn->unlockPS();
   return selfValue();
 }

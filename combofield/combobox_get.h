@@ -17,9 +17,9 @@
 //   saved when it was first protected comes back when it is unprotected.
 // - Sizes and positions go to the parts as computed, halves included (an odd SleHeight
 //   gives a 10.5 wide button); the painter decides the whole pixels.
-// - The list keeps the list box's default tabStop, false: the form controller does not put
-//   it into the focus list and leaves its keyboard callback alone, so the key that opened
-//   the list also closes it.
+// - The list and the button are no tab stops (set in Init: both classes default to one): the
+//   form controller does not put them into the focus list and leaves the list's keyboard
+//   callback alone, so the key that opened the list also closes it.
 // - Assignments to the colour members from the class's own methods run the setters, so
 //   both copies always agree.
 // - Colours are numbers: a colour of another kind is a run-time error and changes nothing.
