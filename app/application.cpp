@@ -1,8 +1,12 @@
 #include "app/application.h"
 
+#include "app/demo_form.h"
+#include "combofield/combobox_get.h"
+#include "controller/get_controller.h"
 #include "core/system.h"
 #include "db/session.h"
 #include "edit/get.h"
+#include "gra/gra.h"
 #include "sys/system_procedures.h"
 #include "ui/dialog.h"
 #include "ui/events.h"
@@ -19,6 +23,9 @@ void MAIN() {
   dialog->create();
   // Events posted without a target go to the main dialog.
   SetAppWindow(Value(dialog));
+  // The variable behind the form's combo-box field lives as long as MAIN.
+  auto bound = std::make_shared<Value>(Value("START"));
+  buildDemoForm(dialog, bound);
 
   int code = 0;
   Value mp1, mp2, target;
@@ -42,6 +49,10 @@ StartRecord applicationStartRecord() {
     registerUiClasses();
     registerEditClasses();
     db::registerDbClasses();
+    registerEditFieldClasses();
+    registerControllerClasses();
+    registerComboFieldClasses();
+    registerGraFunctions();
     // The edit field calls it by name before writing into a field of a shared table.
     RoutineRegister("SATZSP", [](Args a) { return Value(SATZSP(a)); });
   };

@@ -93,6 +93,8 @@ TEST_F(ApplicationTest, OtherEventsKeepTheLoopRunning) {
   std::vector<int> handled;
   backend_->step([&] {
     auto d = mainDialog();
+    // The form's controller lets go of the dialog, so keys can go to the dialog itself.
+    Send(MemVarGet("oCtrl"), "destroy");
     d->setSlot(Slot::keyboard, Value(makeBlock([&](Args a) {
       handled.push_back(static_cast<int>(a[0].num()));
       return Value();
@@ -135,6 +137,7 @@ TEST_F(ApplicationTest, QuitDeepInsideACallbackRunsTheExitProceduresWithItsError
       QUIT();
     }));
     Value middle(makeBlock([inner](Args) { return Eval(inner); }));
+    Send(MemVarGet("oCtrl"), "destroy");
     d->setSlot(Slot::keyboard, Value(makeBlock([middle](Args) { return Eval(middle); })));
     SetAppFocus(Value(d));
   });
