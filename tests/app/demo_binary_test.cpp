@@ -53,6 +53,14 @@ TEST_F(DemoBinaryTest, OpensTestComboAndExitsZeroWhenClosed) {
   EXPECT_EQ(r.output.find("expect"), std::string::npos) << r.output;
 }
 
+TEST_F(DemoBinaryTest, TheFormWalkedWithKeysEndsWithEscAndExitsZero) {
+  DemoRun r = runDemo("--backend headless --script " + std::string(SCRIPT_DIR) + "/demo_walk.script");
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(r.output.find("expect"), std::string::npos) << r.output;
+  // Esc ended it, not the end of the script.
+  EXPECT_EQ(r.output.find("no more input"), std::string::npos) << r.output;
+}
+
 TEST_F(DemoBinaryTest, ScriptScreenshotWritesTheDialogAsPng) {
   fs::path png = dir / "demo.png";
   DemoRun r = runDemo("--backend headless --script " +

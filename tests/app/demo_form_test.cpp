@@ -105,9 +105,9 @@ TEST_F(DemoFormTest, ChoosingItemTwoPutsTheWholeItemIntoTheField) {
   EXPECT_EQ(field->value.str(), "12:30\ttest");
   EXPECT_FALSE(field->list()->visibleFlag());
   EXPECT_EQ(field->text().substr(0, 5), "12:30");
-  // The variable gets what the field holds when GetData runs (the controller's, or leaving
-  // the field).
-  field->getData();
+  // Leaving the field writes the bound variable.
+  press(key::kTab);
+  EXPECT_EQ(focusHolder(), button);
   EXPECT_EQ(bound->str(), "12:30\ttest");
 }
 
