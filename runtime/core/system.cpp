@@ -23,6 +23,7 @@ struct SystemState {
   std::string appName = "quorvel";
   int appType = 3;
   uint32_t reportedVersion = 0;
+  std::string osText;  // empty: ask the system
   std::map<std::string, Value, ILess> memvars;
   std::map<std::string, Routine, ILess> routines;
 };
@@ -45,12 +46,16 @@ int AppType() { return sys().appType; }
 void setAppType(int type) { sys().appType = type; }
 
 std::string Version(int component) {
+  // The texts follow the number the runtime reports, so a test that pins the version sees
+  // the same version in both.
+  const uint32_t v = runtimeVersionNumber();
+  const unsigned major = v >> 24, minor = (v >> 16) & 0xFF, build = v & 0xFFFF;
   switch (component) {
-    case 1: return std::to_string(kMajor);
-    case 2: return std::to_string(kMinor);
-    case 3: return std::to_string(kBuild);
+    case 1: return std::to_string(major);
+    case 2: return std::to_string(minor);
+    case 3: return std::to_string(build);
   }
-  return std::to_string(kMajor) + "." + std::to_string(kMinor);
+  return std::to_string(major) + "." + std::to_string(minor);
 }
 
 uint32_t runtimeVersionNumber() {
@@ -59,7 +64,10 @@ uint32_t runtimeVersionNumber() {
 }
 void setReportedVersionForTesting(uint32_t version) { sys().reportedVersion = version; }
 
+void setOSForTesting(std::string text) { sys().osText = std::move(text); }
+
 std::string OS() {
+  if (!sys().osText.empty()) return sys().osText;
   utsname u{};
   if (uname(&u) != 0) return "Linux";
   return std::string(u.sysname) + " " + u.release + " " + u.machine;
