@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -60,6 +61,12 @@ std::string Version(int component) {
 
 uint32_t runtimeVersionNumber() {
   if (sys().reportedVersion) return sys().reportedVersion;
+  // Tests start real programs as if on another runtime (the version check's exit status).
+  static const uint32_t fromEnvironment = [] {
+    const char* v = std::getenv("XB_TEST_RUNTIME_VERSION");
+    return v ? static_cast<uint32_t>(std::strtoul(v, nullptr, 0)) : 0u;
+  }();
+  if (fromEnvironment) return fromEnvironment;
   return (uint32_t{kMajor} << 24) | (uint32_t{kMinor} << 16) | uint32_t{kBuild};
 }
 void setReportedVersionForTesting(uint32_t version) { sys().reportedVersion = version; }
