@@ -104,7 +104,9 @@ void writeOrRaise(const std::function<int()>& attempt, bool& reporting, const st
   e->canDefault = true;
   settleError(e, [&]() -> std::optional<Value> {
     err = attempt();
-    if (err == 0) return Value(true);
+    // Built in place: moving a Value into the optional trips a false "maybe uninitialized"
+    // of GCC 12 in the sanitizer build.
+    if (err == 0) return std::optional<Value>(std::in_place, true);
     e->osCode = osCodeOfErrno(err);
     return std::nullopt;
   });
