@@ -1,6 +1,8 @@
 // The error log: its lines against an expected file, where it goes when TRVERROR.LOG
 // cannot be made, the output settings around it, and LINESPLIT.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/text.h"
 #include "edit/valfuncs.h"
@@ -140,13 +142,37 @@ TEST_F(ErrorLogTest, NoNameInCharacterModeGoesToTheErrorStream) {
   EXPECT_TRUE(hb->dialogs().empty());
 }
 
-// A directory nobody may write into. Root writes anyway, so the test needs another user.
+// A directory nobody may write into. Root writes anyway, so as root the log is written by
+// a child process that has given up root for the user nobody.
 TEST_F(ErrorLogTest, ReadOnlyDirectoryEndsWithTheMessage) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write into a read-only directory";
-  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_THROW(writeLog(Value(fixtureError())), QuitSignal);
-  EXPECT_EQ(ErrorLevel(), 1);
-  EXPECT_EQ(lastBoxText(), "Datei f\x81r Fehlerprotokoll kann nicht ge\x94" "ffnet werden");
+  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  auto attempt = [this]() -> int {
+    try {
+      writeLog(Value(fixtureError()));
+    } catch (const QuitSignal&) {
+      if (ErrorLevel() != 1) return 2;
+      if (lastBoxText() != "Datei f\x81r Fehlerprotokoll kann nicht ge\x94" "ffnet werden") return 3;
+      return 0;
+    }
+    return 1;  // the log was written
+  };
+  int result;
+  if (geteuid() == 0) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(9);
+      _exit(attempt());
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    result = WEXITSTATUS(status);
+  } else {
+    result = attempt();
+  }
+  EXPECT_EQ(result, 0) << "1: written, 2: exit code, 3: message, 9: could not become nobody";
   fs::permissions(dir, fs::perms::owner_all);
   EXPECT_TRUE(fs::is_empty(dir));
 }
