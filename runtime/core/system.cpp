@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -23,6 +24,7 @@ struct SystemState {
   std::string appName = "quorvel";
   int appType = 3;
   uint32_t reportedVersion = 0;
+  std::string osText;  // empty: ask the system
   std::map<std::string, Value, ILess> memvars;
   std::map<std::string, Routine, ILess> routines;
 };
@@ -45,21 +47,34 @@ int AppType() { return sys().appType; }
 void setAppType(int type) { sys().appType = type; }
 
 std::string Version(int component) {
+  // The texts follow the number the runtime reports, so a test that pins the version sees
+  // the same version in both.
+  const uint32_t v = runtimeVersionNumber();
+  const unsigned major = v >> 24, minor = (v >> 16) & 0xFF, build = v & 0xFFFF;
   switch (component) {
-    case 1: return std::to_string(kMajor);
-    case 2: return std::to_string(kMinor);
-    case 3: return std::to_string(kBuild);
+    case 1: return std::to_string(major);
+    case 2: return std::to_string(minor);
+    case 3: return std::to_string(build);
   }
-  return std::to_string(kMajor) + "." + std::to_string(kMinor);
+  return std::to_string(major) + "." + std::to_string(minor);
 }
 
 uint32_t runtimeVersionNumber() {
   if (sys().reportedVersion) return sys().reportedVersion;
+  // Tests start real programs as if on another runtime (the version check's exit status).
+  static const uint32_t fromEnvironment = [] {
+    const char* v = std::getenv("XB_TEST_RUNTIME_VERSION");
+    return v ? static_cast<uint32_t>(std::strtoul(v, nullptr, 0)) : 0u;
+  }();
+  if (fromEnvironment) return fromEnvironment;
   return (uint32_t{kMajor} << 24) | (uint32_t{kMinor} << 16) | uint32_t{kBuild};
 }
 void setReportedVersionForTesting(uint32_t version) { sys().reportedVersion = version; }
 
+void setOSForTesting(std::string text) { sys().osText = std::move(text); }
+
 std::string OS() {
+  if (!sys().osText.empty()) return sys().osText;
   utsname u{};
   if (uname(&u) != 0) return "Linux";
   return std::string(u.sysname) + " " + u.release + " " + u.machine;

@@ -22,10 +22,15 @@ void setAppType(int type);
 std::string Version(int component = 0);
 // The runtime's version number: major << 24 | minor << 16 | build.
 uint32_t runtimeVersionNumber();
-// Makes the runtime report another version number (0: the real one), for the start-up check.
+// Makes the runtime report another version number (0: the real one), for the start-up check
+// and for output compared with an expected file; Version() follows it. A program started
+// with XB_TEST_RUNTIME_VERSION (a number, 0x... allowed) in its environment reports that one.
 void setReportedVersionForTesting(uint32_t version);
 
 std::string OS();
+// Makes OS() answer a fixed text ("" goes back to the system's), for output compared with
+// an expected file.
+void setOSForTesting(std::string text);
 
 // The wall clock: seconds since 1970 (UTC). A backend with a clock of its own (the
 // headless one, whose time only moves when a script waits) installs it, so Date and Time

@@ -47,6 +47,18 @@ class DemoBinaryTest : public ::testing::Test {
   }
 };
 
+// The version check ends with 999, which a process status holds as its low 8 bits: 231.
+TEST_F(DemoBinaryTest, AnOldRuntimeEndsWithStatus231AndNoWindow) {
+  fs::path png = dir / "never.png";
+  DemoRun r = runDemo("--backend headless --script " + script("old.script", "screenshot " + png.string() + " main\n"),
+                      "XB_TEST_RUNTIME_VERSION=0x14FFFFF ");
+  EXPECT_EQ(r.exitCode, 231) << r.output;
+  EXPECT_FALSE(fs::exists(png)) << "nothing ran after the version check";
+  DemoRun current = runDemo("--backend headless --script " + script("new.script", "close\n"),
+                            "XB_TEST_RUNTIME_VERSION=0x1500000 ");
+  EXPECT_EQ(current.exitCode, 0) << current.output;
+}
+
 TEST_F(DemoBinaryTest, OpensTestComboAndExitsZeroWhenClosed) {
   DemoRun r = runDemo("--backend headless --script " + std::string(SCRIPT_DIR) + "/close.script");
   EXPECT_EQ(r.exitCode, 0) << r.output;

@@ -226,5 +226,24 @@ TEST(SystemTest, NamedVariablesAndDosErrorMessages) {
   EXPECT_EQ(AppType(), 3);
 }
 
+// The texts a protocol shows can be pinned, so its output compares with an expected file.
+TEST(SystemTest, VersionTextsFollowTheReportedNumberAndOsCanBePinned) {
+  const std::string realOs = OS();
+  const std::string realVersion = Version() + "." + Version(3);
+  setReportedVersionForTesting(0x03070123);
+  EXPECT_EQ(Version(), "3.7");
+  EXPECT_EQ(Version(1), "3");
+  EXPECT_EQ(Version(2), "7");
+  EXPECT_EQ(Version(3), "291");
+  setReportedVersionForTesting(0);
+  EXPECT_EQ(Version() + "." + Version(3), realVersion);
+  EXPECT_EQ(realVersion, "2.0.17");
+  setOSForTesting("Testsystem 1.0");
+  EXPECT_EQ(OS(), "Testsystem 1.0");
+  setOSForTesting("");
+  EXPECT_EQ(OS(), realOs);
+  EXPECT_FALSE(realOs.empty());
+}
+
 }  // namespace
 }  // namespace xb
