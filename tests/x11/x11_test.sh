@@ -784,7 +784,7 @@ if [[ -n $demo ]]; then
     field_is() { same_part "$work/demo-ref-$1.png" 10 285 100 20; }
     xdotool windowfocus --sync "$demo_win"
     check "demo: the field shows START through its picture, as headless" shows field_is start
-    check "demo: the plain combo box shows 03:30, as headless" same_part "$work/demo-ref-start.png" 10 230 100 20
+    check "demo: the plain combo box shows 03:30, as headless" shows same_part "$work/demo-ref-start.png" 10 230 100 20
     check "demo: the list is closed at start" list_closed
     [[ -n ${X11_SHOTS:-} ]] && cp "$work/demo-x.png" "$X11_SHOTS/demo.png"
 
