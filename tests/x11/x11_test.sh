@@ -6,15 +6,15 @@
 # screenshot of its window is exactly its own picture, and that the clipboard works both
 # ways. Exits 77 (skipped) only when Xvfb is not installed.
 #
-#   x11_test.sh PATH/TO/x11_probe PATH/TO/x11_close PATH/TO/x11_vanishing_requestor PATH/TO/x11_keymap [PATH/TO/x11_form]
+#   x11_test.sh PATH/TO/x11_probe PATH/TO/x11_close PATH/TO/x11_vanishing_requestor PATH/TO/x11_keymap [PATH/TO/x11_form [PATH/TO/demo]]
 set -uo pipefail
 
-usage="usage: x11_test.sh PATH/TO/x11_probe PATH/TO/x11_close PATH/TO/x11_vanishing_requestor PATH/TO/x11_keymap [PATH/TO/x11_form]"
+usage="usage: x11_test.sh PATH/TO/x11_probe PATH/TO/x11_close PATH/TO/x11_vanishing_requestor PATH/TO/x11_keymap [PATH/TO/x11_form [PATH/TO/demo]]"
 probe=${1:?$usage}
 close_window=${2:?$usage}
 vanishing_requestor=${3:?$usage}
 keymap=${4:?$usage}
-for tool in Xvfb xdotool xclip import compare; do
+for tool in Xvfb xdotool xclip import compare convert identify; do
   if ! command -v "$tool" >/dev/null; then
     if [[ $tool == Xvfb ]]; then
       echo "SKIP: Xvfb is not installed (scripts/install-deps.sh installs it)"
@@ -714,6 +714,147 @@ key 13 focus b'
     cat "$form_log"
     echo "--- form output"
     cat "$work/form.out"
+  fi
+fi
+
+# The demonstration program (the sixth argument) as a user meets it, with real keys: what
+# its window shows is compared, part by part, with what the demo shows headless after the
+# same keys (both draw with the same painter); the open list is seen by its colours. With
+# X11_SHOTS=DIR the start, the open list and the message box are saved for the README.
+demo=${6:-}
+if [[ -n $demo ]]; then
+  if [[ -n $probe_pid ]]; then
+    kill "$probe_pid" 2>/dev/null
+    wait "$probe_pid" 2>/dev/null
+  fi
+  # The references: the headless demo's window after start, and after F4 Down Enter.
+  printf 'screenshot %s main\nclose\n' "$work/demo-ref-start.png" >"$work/ref-start.script"
+  printf 'key F4\nscreenshot %s main\nkey Down Enter\nscreenshot %s main\nclose\n' \
+    "$work/demo-ref-list.png" "$work/demo-ref-chosen.png" >"$work/ref-keys.script"
+  for s in start keys; do
+    "$demo" --backend headless --script "$work/ref-$s.script" >>"$work/demo-ref.out" 2>&1 ||
+      echo "headless demo with ref-$s.script failed: $(cat "$work/demo-ref.out")"
+  done
+  "$demo" >"$work/demo.out" 2>&1 &
+  probe_pid=$!  # the cleanup stops it
+  demo_win=""
+  for _ in $(seq 400); do
+    for w in $(xdotool search --classname demo 2>/dev/null); do
+      [[ $(xdotool getwindowname "$w" 2>/dev/null) == "Test Combo" ]] && demo_win=$w
+    done
+    [[ -n $demo_win ]] && break
+    kill -0 "$probe_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  check "demo: its window \"Test Combo\" appeared" test -n "$demo_win"
+  if [[ -n $demo_win ]]; then
+    eval "$(xdotool getwindowgeometry --shell "$demo_win")"  # WIDTH, HEIGHT: the drawing area
+    ref_w=$(identify -format %w "$work/demo-ref-start.png" 2>/dev/null || echo 0)
+    ref_h=$(identify -format %h "$work/demo-ref-start.png" 2>/dev/null || echo 0)
+    # The headless picture has the dialog's frame and title around the drawing area.
+    frame=$(((ref_w - WIDTH) / 2))
+    title=$((ref_h - HEIGHT - frame))
+    shot() { import -window "$demo_win" "$work/demo-x.png" 2>/dev/null; }
+    # crop FILE X Y W H OFFSET-X OFFSET-Y: a part's rectangle, given from the drawing area's
+    # lower-left corner, as its own picture (demo-crop-*.png).
+    crop() {
+      convert "$1" -crop "$4x$5+$(($2 + $6))+$((HEIGHT - $3 - $5 + $7))" +repage "$1.crop.png" 2>/dev/null
+    }
+    same_part() {  # same_part REF X Y W H: the window's part equals the reference's, pixel for pixel
+      crop "$work/demo-x.png" "$2" "$3" "$4" "$5" 0 0 && crop "$1" "$2" "$3" "$4" "$5" "$frame" "$title" &&
+        [[ $(compare -metric AE "$work/demo-x.png.crop.png" "$1.crop.png" null: 2>&1) == 0 ]]
+    }
+    # Light green (colour 10) pixels in the list's rectangle (10, 205), 100 x 80: the list's
+    # background while it has the focus.
+    list_green() {
+      crop "$work/demo-x.png" 10 205 100 80 0 0 &&
+        convert "$work/demo-x.png.crop.png" txt:- 2>/dev/null | grep -ci '#55FF55'
+    }
+    # shows COND...: takes screenshots until COND holds, at most 30 s (a busy machine draws late).
+    shows() {
+      local end=$((SECONDS + 30))
+      while ((SECONDS < end)); do
+        shot && "$@" && return 0
+        sleep 0.1
+      done
+      return 1
+    }
+    list_open() { (($(list_green) > 2000)); }
+    list_closed() { (($(list_green) == 0)); }
+    field_is() { same_part "$work/demo-ref-$1.png" 10 285 100 20; }
+    xdotool windowfocus --sync "$demo_win"
+    check "demo: the field shows START through its picture, as headless" shows field_is start
+    check "demo: the plain combo box shows 03:30, as headless" shows same_part "$work/demo-ref-start.png" 10 230 100 20
+    check "demo: the list is closed at start" list_closed
+    [[ -n ${X11_SHOTS:-} ]] && cp "$work/demo-x.png" "$X11_SHOTS/demo.png"
+
+    xdotool key F4
+    check "demo: F4 opens the field's list over the button" shows list_open
+    check "demo: the open list as headless" shows same_part "$work/demo-ref-list.png" 10 205 100 80
+    [[ -n ${X11_SHOTS:-} ]] && cp "$work/demo-x.png" "$X11_SHOTS/demo-list.png"
+    xdotool key Down Return
+    check "demo: Enter closes the list" shows list_closed
+    check "demo: Down and Enter put item 2 into the field, as headless" shows field_is chosen
+
+    # Tab to the button: Enter there opens the message box (in the field it would not).
+    demo_box=""
+    xdotool key Tab Return
+    for _ in $(seq 400); do
+      demo_box=$(xdotool search --onlyvisible --classname demo 2>/dev/null | grep -vx "$demo_win" | head -1)
+      [[ -n $demo_box ]] && break
+      sleep 0.05
+    done
+    check "demo: Tab to \"Test\" and Enter open the message box, a window of its own" test -n "$demo_box"
+    if [[ -n $demo_box ]]; then
+      box_focus() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$demo_box" ]]; }
+      for _ in $(seq 400); do box_focus && break; sleep 0.05; done
+      check "demo: the message box has the keyboard" box_focus
+      if [[ -n ${X11_SHOTS:-} ]]; then
+        # Both windows as the user sees them.
+        main_geo=$(xdotool getwindowgeometry --shell "$demo_win")
+        box_geo=$(xdotool getwindowgeometry --shell "$demo_box")
+        geo() { sed -n "s/^$2=//p" <<<"$1"; }
+        x0=$(geo "$main_geo" X) y0=$(geo "$main_geo" Y)
+        x1=$(($(geo "$box_geo" X) + $(geo "$box_geo" WIDTH)))
+        y1=$((y0 + HEIGHT))
+        ((x1 < x0 + WIDTH)) && x1=$((x0 + WIDTH))
+        import -window root -crop "$((x1 - x0 + 20))x$((y1 - y0 + 20))+$((x0 - 10))+$((y0 - 10))" \
+          "$X11_SHOTS/demo-msgbox.png" 2>/dev/null
+      fi
+      xdotool key Return
+      box_gone() {
+        for _ in $(seq 400); do
+          xdotool search --onlyvisible --classname demo 2>/dev/null | grep -qx "$demo_box" || return 0
+          sleep 0.05
+        done
+        return 1
+      }
+      check "demo: Enter answers the message box, its window is gone" box_gone
+      main_focus() {
+        for _ in $(seq 400); do
+          [[ $(xdotool getwindowfocus 2>/dev/null) == "$demo_win" ]] && return 0
+          sleep 0.05
+        done
+        return 1
+      }
+      check "demo: the main window has the keyboard again" main_focus
+    fi
+    # Back to the field; Esc there closes the dialog and the program ends.
+    xdotool key shift+Tab Escape
+  fi
+  end=$((SECONDS + 30))
+  while ((SECONDS < end)) && kill -0 "$probe_pid" 2>/dev/null; do sleep 0.05; done
+  if kill -0 "$probe_pid" 2>/dev/null; then
+    check "demo: Esc in the field ends the program" false
+  else
+    wait "$probe_pid"
+    rc=$?
+    probe_pid=""
+    check "demo: Esc in the field ends the program with 0 (got $rc)" test "$rc" = 0
+  fi
+  if ((failed)); then
+    echo "--- demo output"
+    cat "$work/demo.out" "$work/demo-ref.out" 2>/dev/null
   fi
 fi
 
