@@ -85,53 +85,25 @@ BENCHMARK(BM_F4ListHeadless)->Unit(benchmark::kMicrosecond);
 // covers and the button, and the changed rectangles go to the X server. Needs a display
 // (run under Xvfb); skipped without one.
 void BM_F4ListSdl(benchmark::State& state) {
-  static std::shared_ptr<xb::Backend> sdl;
-  static std::string why;
-  if (!sdl && why.empty()) {
-    sdl = makeSdlBackend(why);
-    if (!sdl && why.empty()) why = "no SDL backend";
-  }
-  if (!sdl) {
-    state.SkipWithError(why.c_str());
+  SdlSession sdl(state);
+  if (!sdl.ok()) return;
+  DemoForm f;
+  sdl.settle();
+  if (!f.field || focusHolder() != f.field) {
+    state.SkipWithError("the combo-box field did not get the focus");
     return;
   }
-  setBackend(sdl);
-  resetUiForTesting();
-  setUiDiagnosticHook([](const std::string&) {});
-  registerControllerClasses();
-  registerEditFieldClasses();
-  {
-    DemoForm f;
-    auto f4 = [&] {
-      SDL_Event e{};
-      e.type = SDL_KEYDOWN;
-      e.key.keysym.sym = SDLK_F4;
-      e.key.keysym.mod = KMOD_NONE;
-      SDL_PushEvent(&e);
-      sdl->waitInput(0);
-      dispatchQueuedEvents();
-      sdl->waitInput(0);
-    };
-    sdl->waitInput(0.05);
-    dispatchQueuedEvents();
-    sdl->waitInput(0);
-    if (!f.field || focusHolder() != f.field) {
-      state.SkipWithError("the combo-box field did not get the focus");
-    } else {
-      int64_t opened = 0, closed = 0;
-      for (auto _ : state) {
-        f4();
-        state.PauseTiming();
-        opened += f.listOpen();
-        f4();
-        closed += f.listClosed();
-        state.ResumeTiming();
-      }
-      if (opened != state.iterations() || closed != state.iterations())
-        state.SkipWithError("F4 did not open and close the list every time");
-    }
+  int64_t opened = 0, closed = 0;
+  for (auto _ : state) {
+    sdl.deliver(SdlSession::keyDown(SDLK_F4));
+    state.PauseTiming();
+    opened += f.listOpen();
+    sdl.deliver(SdlSession::keyDown(SDLK_F4));
+    closed += f.listClosed();
+    state.ResumeTiming();
   }
-  resetUiForTesting();
+  if (opened != state.iterations() || closed != state.iterations())
+    state.SkipWithError("F4 did not open and close the list every time");
 }
 BENCHMARK(BM_F4ListSdl)->Unit(benchmark::kMicrosecond);
 

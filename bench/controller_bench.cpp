@@ -170,41 +170,17 @@ BENCHMARK(BM_TabHeadless)->Unit(benchmark::kMicrosecond);
 // through the queue and the controller; the SDL scene redraws both fields and the changed
 // rectangles go to the X server. Needs a display (run under Xvfb); skipped without one.
 void BM_TabSdl(benchmark::State& state) {
-  static std::shared_ptr<xb::Backend> sdl;
-  static std::string why;
-  if (!sdl && why.empty()) {
-    sdl = makeSdlBackend(why);
-    if (!sdl && why.empty()) why = "no SDL backend";
+  SdlSession sdl(state);
+  if (!sdl.ok()) return;
+  TabForm f;
+  sdl.settle();
+  int moves = 0;
+  for (auto _ : state) {
+    auto before = focusHolder();
+    sdl.deliver(SdlSession::keyDown(SDLK_TAB));
+    moves += focusHolder() != before && f.onField();
   }
-  if (!sdl) {
-    state.SkipWithError(why.c_str());
-    return;
-  }
-  setBackend(sdl);
-  resetUiForTesting();
-  setUiDiagnosticHook([](const std::string&) {});
-  registerControllerClasses();
-  {
-    TabForm f;
-    sdl->waitInput(0.05);
-    dispatchQueuedEvents();
-    sdl->waitInput(0);
-    int moves = 0;
-    for (auto _ : state) {
-      auto before = focusHolder();
-      SDL_Event e{};
-      e.type = SDL_KEYDOWN;
-      e.key.keysym.sym = SDLK_TAB;
-      e.key.keysym.mod = KMOD_NONE;
-      SDL_PushEvent(&e);
-      sdl->waitInput(0);
-      dispatchQueuedEvents();
-      sdl->waitInput(0);
-      moves += focusHolder() != before && f.onField();
-    }
-    if (moves != state.iterations()) state.SkipWithError("a Tab did not move the focus to the other field");
-  }
-  resetUiForTesting();
+  if (moves != state.iterations()) state.SkipWithError("a Tab did not move the focus to the other field");
 }
 BENCHMARK(BM_TabSdl)->Unit(benchmark::kMicrosecond);
 

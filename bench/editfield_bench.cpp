@@ -89,53 +89,30 @@ BENCHMARK(BM_KeyHeadless)->Unit(benchmark::kMicrosecond);
 // redraws the field and the changed rectangle goes to the X server. Needs a display (run
 // under Xvfb); skipped without one.
 void BM_KeySdl(benchmark::State& state) {
-  static std::shared_ptr<xb::Backend> sdl;
-  static std::string why;
-  if (!sdl && why.empty()) {
-    sdl = makeSdlBackend(why);
-    if (!sdl && why.empty()) why = "no SDL backend";
-  }
-  if (!sdl) {
-    state.SkipWithError(why.c_str());
+  SdlSession sdl(state);
+  if (!sdl.ok()) return;
+  KeyForm f;
+  sdl.settle();
+  if (!f.ready()) {
+    state.SkipWithError("the edit field did not get the focus");
     return;
   }
-  setBackend(sdl);
-  resetUiForTesting();
-  setUiDiagnosticHook([](const std::string&) {});
-  registerControllerClasses();
-  registerEditFieldClasses();
-  {
-    KeyForm f;
-    sdl->waitInput(0.05);
-    dispatchQueuedEvents();
-    sdl->waitInput(0);
-    if (!f.ready()) {
-      state.SkipWithError("the edit field did not get the focus");
-    } else {
-      f.field->home();
-      EditCount count{f.field->engine()->buffer().str()};
-      int64_t i = 0;
-      for (auto _ : state) {
-        SDL_Event e{};
-        if (f.key(i++) == '1') {
-          e.type = SDL_TEXTINPUT;
-          e.text.text[0] = '1';
-        } else {
-          e.type = SDL_KEYDOWN;
-          e.key.keysym.sym = SDLK_BACKSPACE;
-        }
-        SDL_PushEvent(&e);
-        sdl->waitInput(0);
-        dispatchQueuedEvents();
-        sdl->waitInput(0);
-        state.PauseTiming();
-        count.after(f);
-        state.ResumeTiming();
-      }
-      if (count.edits != state.iterations()) state.SkipWithError("a key did not change the text");
+  f.field->home();
+  EditCount count{f.field->engine()->buffer().str()};
+  int64_t i = 0;
+  for (auto _ : state) {
+    SDL_Event e = SdlSession::keyDown(SDLK_BACKSPACE);
+    if (f.key(i++) == '1') {
+      e = SDL_Event{};
+      e.type = SDL_TEXTINPUT;
+      e.text.text[0] = '1';
     }
+    sdl.deliver(e);
+    state.PauseTiming();
+    count.after(f);
+    state.ResumeTiming();
   }
-  resetUiForTesting();
+  if (count.edits != state.iterations()) state.SkipWithError("a key did not change the text");
 }
 BENCHMARK(BM_KeySdl)->Unit(benchmark::kMicrosecond);
 

@@ -1,11 +1,16 @@
-// Shared by the benchmarks that measure a key with its repaint: the headless backend with
+// Shared by the benchmarks that measure an input with its repaint: the headless backend with
 // every invalidation also marked on a scene, so the repaint the runtime asks for is really
-// drawn (Cairo and Pango into the picture), and a fixture that installs it.
+// drawn (Cairo and Pango into the picture), and the SDL backend to a real X server.
 #pragma once
+#include <benchmark/benchmark.h>
+
+#include <SDL2/SDL.h>
+
 #include <memory>
 #include <string>
 
 #include "backend/headless/headless.h"
+#include "backend/sdl/sdl_backend.h"
 #include "controller/get_controller.h"
 #include "editfield/xbpget.h"
 #include "render/scene.h"
@@ -36,6 +41,62 @@ struct PaintingBackend {
     resetUiForTesting();
     setBackend(nullptr);
   }
+};
+
+// The SDL backend for one benchmark: made once per program and installed with a fresh
+// window layer; without a display the benchmark is skipped (`ok()` false). The window layer
+// is reset when the session ends, after the form made inside it is gone.
+class SdlSession {
+ public:
+  explicit SdlSession(benchmark::State& state) {
+    static std::shared_ptr<Backend> sdl;
+    static std::string why;
+    if (!sdl && why.empty()) {
+      sdl = makeSdlBackend(why);
+      if (!sdl && why.empty()) why = "no SDL backend";
+    }
+    if (!sdl) {
+      state.SkipWithError(why.c_str());
+      return;
+    }
+    sdl_ = sdl;
+    setBackend(sdl);
+    resetUiForTesting();
+    setUiDiagnosticHook([](const std::string&) {});
+    registerControllerClasses();
+    registerEditFieldClasses();
+  }
+  ~SdlSession() {
+    if (sdl_) resetUiForTesting();
+  }
+  SdlSession(const SdlSession&) = delete;
+  SdlSession& operator=(const SdlSession&) = delete;
+
+  bool ok() const { return sdl_ != nullptr; }
+  // The window just shown comes up: its first events handled, its first frame drawn.
+  void settle() {
+    sdl_->waitInput(0.05);
+    dispatchQueuedEvents();
+    sdl_->waitInput(0);
+  }
+  // One input as SDL delivers it: translated by the backend, handled, and the changed
+  // rectangles sent to the X server.
+  void deliver(SDL_Event e) {
+    SDL_PushEvent(&e);
+    sdl_->waitInput(0);
+    dispatchQueuedEvents();
+    sdl_->waitInput(0);
+  }
+  static SDL_Event keyDown(SDL_Keycode sym) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = KMOD_NONE;
+    return e;
+  }
+
+ private:
+  std::shared_ptr<Backend> sdl_;
 };
 
 }  // namespace xb

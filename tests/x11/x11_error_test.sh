@@ -8,16 +8,9 @@
 set -uo pipefail
 
 program=$(realpath "${1:?usage: x11_error_test.sh PATH/TO/x11_error}")
-for tool in Xvfb xdotool import identify; do
-  if ! command -v "$tool" >/dev/null; then
-    if [[ $tool == Xvfb ]]; then
-      echo "SKIP: Xvfb is not installed (scripts/install-deps.sh installs it)"
-      exit 77
-    fi
-    echo "FAIL: $tool is not installed (scripts/install-deps.sh installs it)"
-    exit 1
-  fi
-done
+# shellcheck source=xvfb_lib.sh
+source "$(dirname "$0")/xvfb_lib.sh"
+x11_require_tools Xvfb xdotool import identify
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/xb-x11-error.XXXXXX")
 xvfb_pid=""
@@ -30,45 +23,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A free display number: no lock file and no socket.
-display=""
-for n in $(seq 190 289); do
-  if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 200); do
-      [[ -e /tmp/.X11-unix/X$n ]] && break
-      kill -0 "$xvfb_pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    if [[ -e /tmp/.X11-unix/X$n ]] && kill -0 "$xvfb_pid" 2>/dev/null; then
-      display=":$n"
-      break
-    fi
-    wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=""
-  fi
-done
-if [[ -z $display ]]; then
-  echo "FAIL: could not start Xvfb on any display from :190 to :289"
-  cat "$work/xvfb.log"
-  exit 1
-fi
-export DISPLAY=$display LANG=C.UTF-8 LC_ALL=C.UTF-8
+x11_start_xvfb 190 289 "$work/xvfb.log"
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
-passed=0
-failed=0
-check() {  # check NAME CONDITION-COMMAND...
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "ok: $name"
-  else
-    failed=$((failed + 1))
-    echo "FAIL: $name"
-  fi
-}
 log="$work/error.log"
 logged() { grep -qxF -- "$1" "$log" 2>/dev/null; }
 wait_for() {  # a line in the program's log, at most 20 s

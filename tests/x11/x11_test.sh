@@ -14,16 +14,9 @@ probe=${1:?$usage}
 close_window=${2:?$usage}
 vanishing_requestor=${3:?$usage}
 keymap=${4:?$usage}
-for tool in Xvfb xdotool xclip import compare convert identify; do
-  if ! command -v "$tool" >/dev/null; then
-    if [[ $tool == Xvfb ]]; then
-      echo "SKIP: Xvfb is not installed (scripts/install-deps.sh installs it)"
-      exit 77
-    fi
-    echo "FAIL: $tool is not installed (scripts/install-deps.sh installs it)"
-    exit 1
-  fi
-done
+# shellcheck source=xvfb_lib.sh
+source "$(dirname "$0")/xvfb_lib.sh"
+x11_require_tools Xvfb xdotool xclip import compare convert identify
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/xb-x11.XXXXXX")
 xvfb_pid=""
@@ -36,31 +29,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A free display number: no lock file and no socket.
-display=""
-for n in $(seq 90 189); do
-  if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 200); do
-      [[ -e /tmp/.X11-unix/X$n ]] && break
-      kill -0 "$xvfb_pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    if [[ -e /tmp/.X11-unix/X$n ]] && kill -0 "$xvfb_pid" 2>/dev/null; then
-      display=":$n"
-      break
-    fi
-    wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=""
-  fi
-done
-if [[ -z $display ]]; then
-  echo "FAIL: could not start Xvfb on any display from :90 to :189"
-  cat "$work/xvfb.log"
-  exit 1
-fi
-export DISPLAY=$display
+x11_start_xvfb 90 189 "$work/xvfb.log"
 # xdotool needs a UTF-8 locale to type umlauts; the probe reads its characters in it too.
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 # The keys typed that the server's keymap lacks, before any program reads the keymap.
@@ -76,19 +45,6 @@ printf 'interceptor_via_lib:libSDL2-2.0.so.0\n' >"$work/asan.supp"
 chmod 644 "$work/asan.supp"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}suppressions=$work/asan.supp"
 
-passed=0
-failed=0
-check() {  # check NAME CONDITION-COMMAND...
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "ok: $name"
-  else
-    failed=$((failed + 1))
-    echo "FAIL: $name"
-  fi
-}
 logged() { grep -qxF -- "$1" "$work/probe.log"; }
 # Waits (at most 20 s: the machine may be busy) for a line in the probe's log.
 wait_for() {
