@@ -110,8 +110,7 @@ Value XbpGet::itemSelected(const Value& mp1, const Value&) {
     default: break;
   }
   // The engine's text is shown while it has the focus; the marking stays as the item left it.
-  if (!isDestroyed() && engineHasFocus() && engine()->buffer().isChar() && engine()->buffer().str() != text())
-    showEngineText();
+  if (!isDestroyed() && engineHasFocus()) showEngineText();
   return selfValue();
 }
 

@@ -134,7 +134,8 @@ class XbpGet : public XbpSle {
   // The engine takes the visible text, or reloads from `value` when that text does not fit
   // its template (the picture was shortened meanwhile).
   void engineTakesVisibleText();
-  // Visible text := engine text (trimmed for numbers), value and `changed` follow.
+  // Visible text := engine text (trimmed for numbers) when they differ; value and `changed`
+  // follow.
   void showEngineText();
   // After a key: the engine text shown, then the caret mark from the engine's caret.
   void synchronise(bool resetMark);

@@ -58,7 +58,7 @@ void XbpGet::engineTakesVisibleText() {
 void XbpGet::showEngineText() {
   auto e = engine();
   Value t = e->buffer();
-  if (!t.isChar()) return;
+  if (!t.isChar() || t.str() == text()) return;
   // Replacing the text must not move the caret or the marking the key left.
   const auto [s, end] = marked();
   const int first = firstChar_;
@@ -77,8 +77,7 @@ void XbpGet::synchronise(bool resetMark) {
     engineTakesVisibleText();
     bufferLength = e->buffer().isChar() ? static_cast<int>(e->buffer().str().size()) : bufferLength;
   }
-  Value t = e->buffer();
-  if (t.isChar() && t.str() != text()) showEngineText();
+  showEngineText();
   if (resetMark) markEngineCaret();
 }
 
