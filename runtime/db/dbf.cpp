@@ -18,6 +18,7 @@
 #include "core/errcodes.h"
 #include "core/system.h"
 #include "core/text.h"
+#include "db/killpoint.h"
 
 namespace xb::db {
 namespace {
@@ -506,6 +507,7 @@ uint32_t DbfTable::append(char* src) {
     if (opts_.shared) ofdLock(fd_, F_UNLCK, kLockBase + recno, 1, false);
     fail(gen::kWrite, "Record cannot be appended: " + path_, osCodeOfErrno(err), true);
   }
+  killPoint("append.record");
   unsigned char h[7];
   putToday(h);
   put32(h + 3, recno);
@@ -514,6 +516,7 @@ uint32_t DbfTable::append(char* src) {
     if (opts_.shared) ofdLock(fd_, F_UNLCK, kLockBase + recno, 1, false);
     fail(gen::kWrite, "Record count cannot be written: " + path_, osCodeOfErrno(err), true);
   }
+  killPoint("append.count");
   count_ = recno;
   fitWindow();
   written_ = true;

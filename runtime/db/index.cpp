@@ -14,6 +14,7 @@
 #include "core/format.h"
 #include "core/system.h"
 #include "core/text.h"
+#include "db/killpoint.h"
 
 namespace xb::db {
 namespace {
@@ -275,6 +276,7 @@ void Index::save() {
   } unlock{table_};
   refresh();  // others' changes first, ours on top
   writeFile();
+  killPoint("index.file");
   pending_.clear();
 }
 

@@ -16,6 +16,7 @@
 #include "db/engine.h"
 #include "db/fieldparse.h"
 #include "db/index.h"
+#include "db/killpoint.h"
 #include "db/session.h"
 
 namespace xb {
@@ -181,6 +182,7 @@ void writeBuffer(WorkArea& a) {
   if (a.table->shared() && !holdsLock(a, a.recno))
     failArea(a, gen::kUnlocked, "Record " + std::to_string(a.recno) + " is not locked", oscode::kLockViolation);
   a.table->write(a.recno, a.buf.data());
+  db::killPoint("write.record");
   for (auto& ix : a.orders) {
     std::string oldKey = ix->keyOf(a.orig.data());
     std::string newKey = ix->keyOf(a.buf.data());
