@@ -155,6 +155,7 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string& path, const OpenOpti
   t->dev_ = st.st_dev;
   t->ino_ = st.st_ino;
   t->parseHeader();
+  if (writable && !opts.readOnly) t->dropUncountedTail();
   t->openMemo();
   t->mapFile();
   t->registerFile();
@@ -402,6 +403,34 @@ void DbfTable::invalidate() {
   if (!map_.mapped()) windowCount_ = 0;
 }
 
+// An appender killed between its record and its count leaves that record and the end mark
+// behind the counted records. Nobody reads it and the next append overwrites it, but until
+// then the file is longer than its count says, which other programs take for damage. So the
+// first writer to open the table cuts it back, under the append lock (no live appender is
+// between its two writes then). Only that shape is cut: anything longer behind the count is
+// not ours to guess about and stays.
+void DbfTable::dropUncountedTail() {
+  if (opts_.shared && !ofdLockWait(fd_, kAppendLockByte, 1, 1.0)) return;  // an appender at work
+  struct Unlock {
+    DbfTable* t;
+    ~Unlock() {
+      if (t->opts_.shared) ofdLock(t->fd_, F_UNLCK, kAppendLockByte, 1, false);
+    }
+  } unlock{this};
+  unsigned char c[4];
+  struct stat st {};
+  if (fullPread(fd_, c, 4, 4) != 4 || fstat(fd_, &st) != 0) return;
+  const uint64_t end = hdrLen_ + uint64_t{le32(c)} * recLen_;
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  if (size <= end + 1 || size > end + recLen_ + 1) return;
+  unsigned char last = 0;
+  if (fullPread(fd_, &last, 1, static_cast<off_t>(size - 1)) != 1 || last != 0x1A) return;
+  // The mark first: killed between the two, the file still has the shape cut here.
+  const unsigned char mark = 0x1A;
+  if (!fullPwrite(fd_, &mark, 1, static_cast<off_t>(end)) || ::ftruncate(fd_, static_cast<off_t>(end + 1)) != 0)
+    fail(gen::kWrite, "Table cannot be written: " + path_, osCodeOfErrno(errno), true);
+}
+
 uint32_t DbfTable::countFromFile() {
   // Count before size, as in parseHeader.
   unsigned char c[4];
@@ -471,7 +500,7 @@ void DbfTable::write(uint32_t recno, const char* src) {
 // under the append lock, write the record and the end-of-file mark behind the last counted
 // record, then the new count. Until the count is written the record does not exist; a
 // record written but not counted is overwritten by the next append.
-uint32_t DbfTable::append(char* src) {
+uint32_t DbfTable::append(char* src, const std::function<void(uint32_t)>& numbered) {
   const size_t len = static_cast<size_t>(recLen_);
   struct Unlock {
     DbfTable* t;
@@ -508,6 +537,14 @@ uint32_t DbfTable::append(char* src) {
     fail(gen::kWrite, "Record cannot be appended: " + path_, osCodeOfErrno(err), true);
   }
   killPoint("append.record");
+  if (numbered) {
+    try {
+      numbered(recno);
+    } catch (...) {
+      if (opts_.shared) ofdLock(fd_, F_UNLCK, kLockBase + recno, 1, false);
+      throw;
+    }
+  }
   unsigned char h[7];
   putToday(h);
   put32(h + 3, recno);
@@ -548,6 +585,19 @@ void DbfTable::lockIndexes() {
 
 void DbfTable::unlockIndexes() {
   if (opts_.shared) ofdLock(fd_, F_UNLCK, kIndexLockByte, 1, false);
+}
+
+bool DbfTable::lockedByOther(uint32_t recno) {
+  if (!opts_.shared) return false;
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kLockBase + recno;
+  fl.l_len = 1;
+  // Our own locks never conflict with us; when the question cannot be asked, the record
+  // is taken as busy, so a live writer's change is never undone.
+  if (fcntl(fd_, F_OFD_GETLK, &fl) != 0) return true;
+  return fl.l_type != F_UNLCK;
 }
 
 void DbfTable::flush() {

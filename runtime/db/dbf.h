@@ -37,7 +37,7 @@ class DbfTable : public Table {
   void read(uint32_t recno, char* dst, bool sequential) override;
   void invalidate() override;
   void write(uint32_t recno, const char* src) override;
-  uint32_t append(char* rec) override;
+  uint32_t append(char* rec, const std::function<void(uint32_t)>& numbered) override;
   void blankRecord(char* rec) const override;
   bool readOther(size_t index, const char* rec, uint32_t recno, Value& out, bool raise) override;
   void writeOther(size_t index, char* rec, uint32_t recno, const Value& v) override;
@@ -47,6 +47,7 @@ class DbfTable : public Table {
   void unlockAll() override;
   void lockIndexes() override;
   void unlockIndexes() override;
+  bool lockedByOther(uint32_t recno) override;
   void flush() override;
   void close() override;
 
@@ -61,6 +62,7 @@ class DbfTable : public Table {
   bool memoBlock(const FieldDef& f, const char* raw, uint32_t& block) const;
   [[noreturn]] void failField(int gen, const FieldDef& f, uint32_t recno, const std::string& what) const;
   uint32_t countFromFile();
+  void dropUncountedTail();
   // The read window: a map of the whole file with room to grow, or where no map can be had,
   // a read-ahead buffer of the next records.
   void mapFile();

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "core/date.h"
 #include "core/errcodes.h"
@@ -185,6 +186,21 @@ std::unique_ptr<Index> Index::create(const std::string& path, Table& table, cons
 std::unique_ptr<Index> Index::open(const std::string& path, Table& table) {
   std::unique_ptr<Index> ix(new Index(path, table));
   ix->load();
+  // A writer that died between its record and its save left notes: repair now, so the
+  // index is right from the first seek. A read-only table repairs its view only.
+  if (!ix->readJournal().empty()) {
+    if (table.readOnly()) {
+      ix->repair(false, false);
+    } else {
+      table.lockIndexes();
+      struct Unlock {
+        Table& t;
+        ~Unlock() { t.unlockIndexes(); }
+      } unlock{table};
+      if (ix->changedOnDisk()) ix->load();
+      ix->repair(true, false);
+    }
+  }
   return ix;
 }
 
@@ -249,13 +265,103 @@ void Index::rememberStamp() {
   stamp_.size = s.st_size;
 }
 
-void Index::refresh() {
-  if (!table_.shared() || !changedOnDisk()) return;
+bool Index::reloadIfChanged() {
+  if (!table_.shared() || !changedOnDisk()) return false;
   load();
   for (auto& c : pending_) {
     if (c.add) entries_.insert(c.entry);
     else entries_.erase(c.entry);
   }
+  return true;
+}
+
+void Index::refresh() {
+  if (reloadIfChanged()) repair(false, false);
+}
+
+std::string Index::journalPath() const { return fs::path(path_).replace_extension(".ntj").string(); }
+
+std::vector<uint32_t> Index::readJournal() const {
+  std::vector<uint32_t> out;
+  int fd = ::open(journalPath().c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return out;
+  std::string data;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    data.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  // Whole numbers only: a note cut short was never followed by its record's write.
+  for (size_t at = 0; at + 4 <= data.size(); at += 4) out.push_back(get32(data, at));
+  return out;
+}
+
+void Index::noteChange(uint32_t recno) {
+  if (table_.readOnly()) return;
+  table_.lockIndexes();
+  struct Unlock {
+    Table& t;
+    ~Unlock() { t.unlockIndexes(); }
+  } unlock{table_};
+  // Appended under the index lock, as a save rewrites the journal under it.
+  int fd = ::open(journalPath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) failIndex(path_, gen::kWrite, "Index journal cannot be opened", osCodeOfPathErrno(errno, path_));
+  std::string note(4, '\0');
+  put32(note, 0, recno);
+  ssize_t w;
+  do w = ::write(fd, note.data(), note.size());
+  while (w < 0 && errno == EINTR);
+  const int err = w < 0 ? errno : ENOSPC;
+  ::close(fd);
+  if (w != 4) failIndex(path_, gen::kWrite, "Index journal cannot be written", osCodeOfErrno(err));
+  killPoint("index.journal");
+}
+
+bool Index::repair(bool write, bool mustWrite) {
+  const std::vector<uint32_t> notes = readJournal();
+  if (notes.empty()) return false;
+  std::set<uint32_t> fix, keep;
+  for (uint32_t r : notes) (table_.lockedByOther(r) ? keep : fix).insert(r);
+  if (!fix.empty()) {
+    for (auto it = entries_.begin(); it != entries_.end();)
+      it = fix.count(it->second) ? entries_.erase(it) : std::next(it);
+    const uint32_t count = table_.recCount(true);
+    std::vector<char> rec(static_cast<size_t>(table_.recordLength()));
+    for (uint32_t r : fix) {
+      if (r == 0 || r > count) continue;  // an append that died before its count
+      table_.read(r, rec.data(), false);
+      entries_.emplace(keyOf(rec.data()), r);
+    }
+  }
+  if (!write) return !fix.empty();
+  if (mustWrite || !fix.empty()) {
+    writeFile();
+    killPoint("index.file");
+  }
+  if (notes.empty()) return !fix.empty();
+  // The notes of live writers stay; a new journal replaces the old one whole, so a process
+  // killed here leaves the old notes, which the next repair takes again.
+  const std::string jp = journalPath();
+  if (keep.empty()) {
+    ::unlink(jp.c_str());
+  } else if (!fix.empty()) {
+    std::string data(keep.size() * 4, '\0');
+    size_t at = 0;
+    for (uint32_t r : keep) put32(data, (at += 4) - 4, r);
+    const std::string tmp = jp + ".tmp" + std::to_string(::getpid());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = fd >= 0 && ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
+    if (fd >= 0) ::close(fd);
+    if (!ok || ::rename(tmp.c_str(), jp.c_str()) != 0) {
+      ::unlink(tmp.c_str());
+      failIndex(path_, gen::kWrite, "Index journal cannot be written", osCodeOfErrno(errno));
+    }
+  }
+  return !fix.empty();
 }
 
 void Index::update(uint32_t recno, const std::string* oldKey, const std::string& newKey) {
@@ -274,9 +380,9 @@ void Index::save() {
     Table& t;
     ~Unlock() { t.unlockIndexes(); }
   } unlock{table_};
-  refresh();  // others' changes first, ours on top
-  writeFile();
-  killPoint("index.file");
+  reloadIfChanged();  // others' changes first, ours on top
+  // Our own notes are settled here (we hold those records), and so are a dead writer's.
+  repair(true, true);
   pending_.clear();
 }
 

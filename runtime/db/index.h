@@ -37,6 +37,10 @@ class Index {
   Iter find(const std::string& key, uint32_t recno) const { return entries_.find({key, recno}); }
   Iter lowerBound(const std::string& key) const { return entries_.lower_bound({key, 0}); }
 
+  // Before record n is written with a new key (or appended): notes n in the index's
+  // journal, so that if this process dies before its save, the next one to save or open
+  // the index takes n's key from the table.
+  void noteChange(uint32_t recno);
   // A record's key changed (old empty when it is new).
   void update(uint32_t recno, const std::string* oldKey, const std::string& newKey);
   // Writes the file when there are changes, merging other processes' changes in.
@@ -51,6 +55,15 @@ class Index {
   void writeFile();   // entries_ to the file
   bool changedOnDisk() const;
   void rememberStamp();
+  // The journal: record numbers whose change may not be in the index file yet.
+  std::string journalPath() const;
+  std::vector<uint32_t> readJournal() const;
+  // Takes from the table the keys of the journal's records that no live writer holds;
+  // with `write` (index lock held) saves the index (when it changed, or always with
+  // `mustWrite`) and leaves the others in the journal. True when entries changed.
+  bool repair(bool write, bool mustWrite);
+  // Reads the file again when another process rewrote it, with our changes on top.
+  bool reloadIfChanged();
 
   struct Part {
     int field;  // index into table fields

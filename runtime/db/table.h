@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,7 +63,10 @@ class Table {
   virtual void write(uint32_t recno, const char* src) = 0;
   // Appends a record and returns its number.
   // The engine may complete the record (auto-increment values) before it is written.
-  virtual uint32_t append(char* rec) = 0;
+  // `numbered` (may be empty) hears the new number once the record is written and before
+  // it is counted, so the indexes can note it while a killed appender could not yet have
+  // made it a record.
+  virtual uint32_t append(char* rec, const std::function<void(uint32_t)>& numbered) = 0;
   // A new, empty record: blanks, and zeros where a field is binary.
   virtual void blankRecord(char* rec) const { std::memset(rec, ' ', static_cast<size_t>(recLen_)); }
   // Fields of the kinds beyond C, N, D and L (memos, binary numbers, date and time, ...).
@@ -102,6 +106,10 @@ class Table {
   // Serialises writers of the table's index files among processes.
   virtual void lockIndexes() {}
   virtual void unlockIndexes() {}
+  // True when another open table (another process, or another work area) holds a lock
+  // that covers record n: a live writer that may still be between the record and its
+  // index.
+  virtual bool lockedByOther(uint32_t) { return false; }
 
   // Commit point: write what is pending and, when durable, flush it to the disk.
   virtual void flush() {}

@@ -120,7 +120,7 @@ class TextTable : public Table {
     }
   }
 
-  uint32_t append(char* src) override {
+  uint32_t append(char* src, const std::function<void(uint32_t)>&) override {
     if (opts_.readOnly) fail(gen::kTableReadOnly, "Table is open read-only: " + path_);
     records_.emplace_back(src, static_cast<size_t>(recLen_));
     return static_cast<uint32_t>(records_.size());

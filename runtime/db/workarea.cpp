@@ -181,13 +181,18 @@ void writeBuffer(WorkArea& a) {
   if (!a.dirty) return;
   if (a.table->shared() && !holdsLock(a, a.recno))
     failArea(a, gen::kUnlocked, "Record " + std::to_string(a.recno) + " is not locked", oscode::kLockViolation);
+  // A key that changes is noted in its index's journal before the record is written, so a
+  // process killed before the index is saved leaves the next user a note to repair it.
+  std::vector<std::pair<std::string, std::string>> keys;
+  keys.reserve(a.orders.size());
+  for (auto& ix : a.orders) {
+    keys.emplace_back(ix->keyOf(a.orig.data()), ix->keyOf(a.buf.data()));
+    if (keys.back().first != keys.back().second) ix->noteChange(a.recno);
+  }
   a.table->write(a.recno, a.buf.data());
   db::killPoint("write.record");
-  for (auto& ix : a.orders) {
-    std::string oldKey = ix->keyOf(a.orig.data());
-    std::string newKey = ix->keyOf(a.buf.data());
-    if (oldKey != newKey) ix->update(a.recno, &oldKey, newKey);
-  }
+  for (size_t i = 0; i < a.orders.size(); ++i)
+    if (keys[i].first != keys[i].second) a.orders[i]->update(a.recno, &keys[i].first, keys[i].second);
   a.dirty = false;
 }
 
@@ -896,7 +901,9 @@ bool DbAppend(bool releaseLocks) {
            }
            blank(a);
            a.buf[0] = ' ';
-           uint32_t recno = a.table->append(a.buf.data());
+           uint32_t recno = a.table->append(a.buf.data(), [&](uint32_t n) {
+             for (auto& ix : a.orders) ix->noteChange(n);
+           });
            if (a.table->shared() && !a.fileLock) a.locks.push_back(recno);
            a.recno = recno;
            a.eof = a.bof = false;

@@ -134,7 +134,7 @@ std::string checkTable(const TableSpec& t, const std::string& tableName, const L
   // indexes are compared, and its own locks do not count as another user's.
   std::unique_ptr<db::DbfTable> table;
   try {
-    table = db::DbfTable::open(t.file, db::OpenOptions{true, true, false});
+    table = db::DbfTable::open(t.file, db::OpenOptions{true, false, false});
   } catch (const db::DbFailure& f) {
     return t.file + ": does not open: " + f.description + "\n";
   }
@@ -144,16 +144,17 @@ std::string checkTable(const TableSpec& t, const std::string& tableName, const L
   }
 
   uint32_t count = 0;
-  checkSize(t.file, out, count);
-
   // Every field of every record decodes, and each record is whole.
   std::map<uint32_t, Row> rows;
   {
     ErrorLog errs;
-    if (!DbUseArea(true, "DBFNTX", t.file, "CHECKED", true, true)) {
+    // Opened as a user would after a crash, for writing: what the opening repairs is not
+    // held against the table, what it leaves is.
+    if (!DbUseArea(true, "DBFNTX", t.file, "CHECKED", true, false)) {
       out << t.file << ": does not open as a work area: " << (errs.seen.empty() ? "" : errs.seen.back()) << "\n";
       return out.str();
     }
+    checkSize(t.file, out, count);
     if (LastRec() != count) out << t.file << ": LastRec() " << LastRec() << ", header " << count << "\n";
     for (DbGoTop(); !Eof(); DbSkip()) {
       const size_t before = errs.seen.size();
