@@ -302,22 +302,24 @@ std::vector<uint32_t> Index::readJournal() const {
 
 void Index::noteChange(uint32_t recno) {
   if (table_.readOnly()) return;
-  table_.lockIndexes();
-  struct Unlock {
-    Table& t;
-    ~Unlock() { t.unlockIndexes(); }
-  } unlock{table_};
-  // Appended under the index lock, as a save rewrites the journal under it.
-  int fd = ::open(journalPath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) failIndex(path_, gen::kWrite, "Index journal cannot be opened", osCodeOfPathErrno(errno, path_));
-  std::string note(4, '\0');
-  put32(note, 0, recno);
-  ssize_t w;
-  do w = ::write(fd, note.data(), note.size());
-  while (w < 0 && errno == EINTR);
-  const int err = w < 0 ? errno : ENOSPC;
-  ::close(fd);
-  if (w != 4) failIndex(path_, gen::kWrite, "Index journal cannot be written", osCodeOfErrno(err));
+  {
+    table_.lockIndexes();
+    struct Unlock {
+      Table& t;
+      ~Unlock() { t.unlockIndexes(); }
+    } unlock{table_};
+    // Appended under the index lock, as a save rewrites the journal under it.
+    int fd = ::open(journalPath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) failIndex(path_, gen::kWrite, "Index journal cannot be opened", osCodeOfPathErrno(errno, path_));
+    std::string note(4, '\0');
+    put32(note, 0, recno);
+    ssize_t w;
+    do w = ::write(fd, note.data(), note.size());
+    while (w < 0 && errno == EINTR);
+    const int err = w < 0 ? errno : ENOSPC;
+    ::close(fd);
+    if (w != 4) failIndex(path_, gen::kWrite, "Index journal cannot be written", osCodeOfErrno(err));
+  }
   killPoint("index.journal");
 }
 

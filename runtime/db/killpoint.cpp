@@ -4,16 +4,31 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
+#include <vector>
 
 namespace xb::db {
 namespace {
 
-std::string target;
-int remaining = 0;
+struct Armed {
+  std::string name;
+  int remaining;
+  int signal;
+};
+std::vector<Armed> armed;
 
-// The variable is read once, at the first point reached, so the flag starts armed.
+// The variable is read once, at the first point reached, so the flag starts set.
 bool fromEnvironment = true;
+
+void readEnvironment() {
+  if (!fromEnvironment) return;
+  fromEnvironment = false;
+  const char* v = std::getenv("XB_DB_KILL_AT");
+  const std::string spec = v ? v : "";
+  if (spec.empty()) return;
+  const size_t colon = spec.find(':');
+  const int n = colon == std::string::npos ? 1 : std::atoi(spec.c_str() + colon + 1);
+  armed.push_back({spec.substr(0, colon), n < 1 ? 1 : n, SIGKILL});
+}
 
 }  // namespace
 
@@ -22,28 +37,31 @@ namespace detail {
 bool killPointsArmed = true;
 
 void reachKillPoint(const char* name) {
-  if (fromEnvironment) {
-    fromEnvironment = false;
-    const char* v = std::getenv("XB_DB_KILL_AT");
-    std::string spec = v ? v : "";
-    const size_t colon = spec.find(':');
-    target = spec.substr(0, colon);
-    remaining = colon == std::string::npos ? 1 : std::atoi(spec.c_str() + colon + 1);
-    if (remaining < 1) remaining = 1;
-    killPointsArmed = !target.empty();
+  readEnvironment();
+  for (auto it = armed.begin(); it != armed.end(); ++it) {
+    if (it->name != name || --it->remaining > 0) continue;
+    const int sig = it->signal;
+    armed.erase(it);
+    killPointsArmed = !armed.empty();
+    ::kill(::getpid(), sig);  // delivered before kill() returns
+    while (sig == SIGKILL) ::pause();
+    return;
   }
-  if (!killPointsArmed || target != name || --remaining > 0) return;
-  ::kill(::getpid(), SIGKILL);
-  ::pause();  // SIGKILL cannot be caught; nothing after this point runs
+  killPointsArmed = !armed.empty();
 }
 
 }  // namespace detail
 
-void setKillPointForTesting(const std::string& name, int n) {
-  detail::reachKillPoint("");  // the environment, once, so it cannot override this later
-  target = name;
-  remaining = n < 1 ? 1 : n;
-  detail::killPointsArmed = !target.empty();
+void setKillPointForTesting(const std::string& name, int n, int signal) {
+  readEnvironment();  // once, so it cannot override this later
+  armed.clear();
+  addKillPointForTesting(name, n, signal);
+}
+
+void addKillPointForTesting(const std::string& name, int n, int signal) {
+  readEnvironment();
+  if (!name.empty()) armed.push_back({name, n < 1 ? 1 : n, signal});
+  detail::killPointsArmed = !armed.empty();
 }
 
 }  // namespace xb::db

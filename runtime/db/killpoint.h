@@ -23,7 +23,10 @@ inline void killPoint(const char* name) {
   if (detail::killPointsArmed) detail::reachKillPoint(name);
 }
 
-// Dies at the n-th time `name` is reached from now on ("" disarms).
-void setKillPointForTesting(const std::string& name, int n = 1);
+// Sends `signal` (SIGKILL: dies; SIGSTOP: stops until continued) to the process the n-th
+// time `name` is reached from now on. set replaces the points armed ("" disarms them all),
+// add arms one more.
+void setKillPointForTesting(const std::string& name, int n = 1, int signal = 9);
+void addKillPointForTesting(const std::string& name, int n = 1, int signal = 9);
 
 }  // namespace xb::db
