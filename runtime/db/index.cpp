@@ -325,7 +325,6 @@ void Index::noteChange(uint32_t recno) {
 
 bool Index::repair(bool write, bool mustWrite) {
   const std::vector<uint32_t> notes = readJournal();
-  if (notes.empty()) return false;
   std::set<uint32_t> fix, keep;
   for (uint32_t r : notes) (table_.lockedByOther(r) ? keep : fix).insert(r);
   if (!fix.empty()) {
