@@ -353,7 +353,7 @@ bool Index::repair(bool write, bool mustWrite) {
     std::string data(keep.size() * 4, '\0');
     size_t at = 0;
     for (uint32_t r : keep) put32(data, (at += 4) - 4, r);
-    const std::string tmp = jp + ".tmp" + std::to_string(::getpid());
+    const std::string tmp = jp + ".tmp";  // one name: see writeFile
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     bool ok = fd >= 0 && ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
     if (fd >= 0) ::close(fd);
@@ -407,7 +407,9 @@ void Index::writeFile() {
   }
   put32(data, pos, fnv1a(data.data(), pos));
   // A new file renamed over the old one: readers see the old or the new index, never half.
-  const std::string tmp = path_ + ".tmp" + std::to_string(::getpid());
+  // Every writer holds the index lock here, so one name serves them all, and what a writer
+  // killed here leaves is overwritten by the next one instead of piling up a file per pid.
+  const std::string tmp = path_ + ".tmp";
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) failIndex(path_, gen::kCreate, "Index file cannot be created", osCodeOfPathErrno(errno, path_));
   size_t done = 0;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -220,9 +221,20 @@ std::string checkTable(const TableSpec& t, const std::string& tableName, const L
       for (auto& e : want)
         if (!ix->entries().count(e) && shown++ < 10)
           out << ixFile << ": record " << e.second << " is missing under \"" << e.first << "\"\n";
+      // Opened for writing, the index settled every note (no writer is live under our
+      // file lock, or at all at the end).
+      const std::string journal = std::filesystem::path(ixFile).replace_extension(".ntj").string();
+      if (std::filesystem::exists(journal)) out << journal << ": notes left after the index was opened\n";
     } catch (const db::DbFailure& f) {
       out << ixFile << ": " << f.description << "\n";
     }
+    // Killed writers' unfinished files are overwritten by the next writer, not piled up.
+    int leftovers = 0;
+    const std::string stem = std::filesystem::path(ixFile).stem().string();
+    for (auto& e : std::filesystem::directory_iterator(std::filesystem::path(ixFile).parent_path()))
+      if (e.path().filename().string().rfind(stem + ".", 0) == 0 && e.path().filename().string().find(".tmp") != std::string::npos)
+        ++leftovers;
+    if (leftovers > 2) out << ixFile << ": " << leftovers << " unfinished files beside it\n";
   }
   table->close();
   return out.str();
