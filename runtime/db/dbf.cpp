@@ -410,21 +410,30 @@ void DbfTable::invalidate() {
 // between its two writes then). Only that shape is cut: anything longer behind the count is
 // not ours to guess about and stays.
 void DbfTable::dropUncountedTail() {
-  if (opts_.shared && !ofdLockWait(fd_, kAppendLockByte, 1, 1.0)) return;  // an appender at work
+  // Where the counted records end when behind them lies that shape, else 0.
+  auto tail = [this]() -> uint64_t {
+    unsigned char c[4];
+    struct stat st {};
+    if (fullPread(fd_, c, 4, 4) != 4 || fstat(fd_, &st) != 0) return 0;
+    const uint64_t end = hdrLen_ + uint64_t{le32(c)} * recLen_;
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    if (size <= end + 1 || size > end + recLen_ + 1) return 0;
+    unsigned char last = 0;
+    if (fullPread(fd_, &last, 1, static_cast<off_t>(size - 1)) != 1 || last != 0x1A) return 0;
+    return end;
+  };
+  // Looked at first without the lock, so an ordinary open does not queue behind appenders;
+  // a live appender between its two writes shows the same shape, hence the second look.
+  if (tail() == 0) return;
+  if (opts_.shared && !ofdLockWait(fd_, kAppendLockByte, 1, 1.0)) return;  // still appending
   struct Unlock {
     DbfTable* t;
     ~Unlock() {
       if (t->opts_.shared) ofdLock(t->fd_, F_UNLCK, kAppendLockByte, 1, false);
     }
   } unlock{this};
-  unsigned char c[4];
-  struct stat st {};
-  if (fullPread(fd_, c, 4, 4) != 4 || fstat(fd_, &st) != 0) return;
-  const uint64_t end = hdrLen_ + uint64_t{le32(c)} * recLen_;
-  const uint64_t size = static_cast<uint64_t>(st.st_size);
-  if (size <= end + 1 || size > end + recLen_ + 1) return;
-  unsigned char last = 0;
-  if (fullPread(fd_, &last, 1, static_cast<off_t>(size - 1)) != 1 || last != 0x1A) return;
+  const uint64_t end = tail();
+  if (end == 0) return;
   // The mark first: killed between the two, the file still has the shape cut here.
   const unsigned char mark = 0x1A;
   if (!fullPwrite(fd_, &mark, 1, static_cast<off_t>(end)) || ::ftruncate(fd_, static_cast<off_t>(end + 1)) != 0)
