@@ -570,6 +570,9 @@ Value XbpGetController::setInputFocus(const Value&, const Value&, const Value&) 
       if (!cb.isNil()) Eval(cb, {Value(), Value(), oWindow});
     }
   }
+  // A current part out of sight (on a tab page in the back) does not take the focus back:
+  // the window keeps it, and the next move goes on from that part.
+  if (!thisXbp.isNil() && !visiblePart(thisXbp)) return Value(self());
   moveFocusTo(thisXbp);
   return Value(self());
 }
