@@ -93,13 +93,15 @@ class WatchedCombo : public ComboBoxGet {
 // they do not.
 const std::vector<std::string>& keyNames() {
   static const std::vector<std::string> names = {
-      "Tab",        "Shift+Tab",  "Enter",      "Esc",        "Up",          "Down",       "Left",
+      "Tab",        "Shift+Tab",  "Enter",      "Up",          "Down",       "Left",
       "Right",      "Home",       "End",        "Ctrl+Home",  "Ctrl+End",    "Ctrl+Left",  "Ctrl+Right",
       "Shift+Left", "Shift+Right", "Shift+Home", "Shift+End", "Shift+Up",    "Shift+Down", "Ins",
       "Del",        "Shift+Ins",  "Shift+Del",  "Ctrl+Ins",   "Backspace",   "Ctrl+Backspace", "Ctrl+U",
       "Ctrl+T",     "Ctrl+Y",     "Ctrl+C",     "Ctrl+V",     "Ctrl+X",      "Ctrl+A",     "PgUp",
-      "PgDn",       "F4",         "Alt+Down",   "Alt+Up",     "Alt+F4",      "Space",      "F1",
+      "PgDn",       "F4",         "Alt+Down",   "Alt+Up",     "Space",      "F1",
       "F10",        "Ctrl+Del",   "Num+",       "Num-",       "Pause",       "Shift+PgUp", "Ctrl+PgDn"};
+  // Esc and Alt+F4 end the read: formInput sends them rarely, so a form lives long enough
+  // to be worked in.
   return names;
 }
 
@@ -671,7 +673,8 @@ void Session::boxInput(const WindowRef& box) {
 void Session::formInput() {
   const int r = rng_.below(1000);
   if (r < 420) {
-    const std::string& k = rng_.pick(keyNames());
+    const std::string& k = rng_.chance(0.01) ? (rng_.chance(0.5) ? std::string("Esc") : std::string("Alt+F4"))
+                                             : rng_.pick(keyNames());
     note("key " + k);
     hb_->key(std::string_view(k));
   } else if (r < 600) {

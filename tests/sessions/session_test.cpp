@@ -25,7 +25,9 @@ TEST_P(ShortSession, KeepsEveryRule) {
   // The stream reached what it is meant to reach: rebuilt forms, answered boxes, written values.
   EXPECT_GT(r.rebuilds, 1);
   EXPECT_GT(r.writes, 0);
-  if (o.form == FormKind::generated) EXPECT_GT(r.boxes, 0);
+  if (o.form == FormKind::generated) {
+    EXPECT_GT(r.boxes, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ShortSession,
