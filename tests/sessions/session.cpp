@@ -465,6 +465,7 @@ void Session::build() {
   if (opt_.form == FormKind::demo) buildDemo();
   else buildGenerated();
   note(std::string("built the ") + formName(opt_.form) + " form");
+  if (opt_.afterBuild) opt_.afterBuild(*dlg_);
 }
 
 // Destroys the controller (checking what it gives back) and the form.

@@ -5,8 +5,13 @@
 // rule ends it with the seed, the input's number and the inputs before it.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+namespace xb {
+class XbpDialog;
+}
 
 namespace xb::session {
 
@@ -19,6 +24,9 @@ struct Options {
   // Rebuilds of the whole form (and of the controller alone) come about once in this many
   // inputs on average; 0 never.
   long rebuildEvery = 400;
+  // Runs after each build of the form, before the first input reaches it. The tests use it
+  // to plant faults the checks must find.
+  std::function<void(XbpDialog& dialog)> afterBuild;
 };
 
 struct Result {
