@@ -202,6 +202,7 @@ class Session {
   void onWrite(size_t watch, const Value& v);
   void startController(bool snapshotFirst);
   void takeDown();
+  void rememberRedirects();
   void recreateController();
   bool controllerCollected() const { return ctrl_ && !ctrl_->oWindow.isNil(); }
 
@@ -345,6 +346,7 @@ void Session::buildDemo() {
   auto bound = std::make_shared<Value>(Value("START"));
   buildDemoForm(dlg_, bound);
   ctrl_ = MemVarGet("oCtrl").as<XbpGetController>();
+  rememberRedirects();
   // The demo's data link is wrapped to see its writes; the demo's field class does not
   // tell when its GetData runs, so those writes are checked against what it shows.
   walk(dlg_, [&](const WindowRef& w) {
@@ -456,6 +458,14 @@ void Session::startController(bool snapshotFirst) {
   if (snapshotFirst) snapshotSlots();
   ctrl_->create();
   ctrl_->read(Value(), Value(false));
+  rememberRedirects();
+}
+
+void Session::rememberRedirects() {
+  redirects_.clear();
+  if (!controllerCollected()) return;
+  for (int i = XbpGetController::kCloseSlot; i <= XbpGetController::kTabActivateSlot; ++i)
+    redirects_.push_back(ctrl_->redirect(i));
 }
 
 void Session::build() {
@@ -471,12 +481,12 @@ void Session::build() {
 // Destroys the controller (checking what it gives back) and the form.
 void Session::takeDown() {
   if (controllerCollected()) {
-    std::vector<Value> redirects;
-    for (int i = XbpGetController::kCloseSlot; i <= XbpGetController::kTabActivateSlot; ++i)
-      redirects.push_back(ctrl_->redirect(i));
+    rememberRedirects();
     ctrl_->destroy();
-    checkSlotsRestored(redirects);
   }
+  // Also when the read ended by closing, which destroyed the controller.
+  if (!redirects_.empty() && dlg_ && !dlg_->isDestroyed()) checkSlotsRestored(redirects_);
+  redirects_.clear();
   if (dlg_ && !dlg_->isDestroyed()) dlg_->destroy();
   dlg_.reset();
   ctrl_.reset();
@@ -487,11 +497,9 @@ void Session::takeDown() {
 
 void Session::recreateController() {
   if (!controllerCollected()) return;
-  std::vector<Value> redirects;
-  for (int i = XbpGetController::kCloseSlot; i <= XbpGetController::kTabActivateSlot; ++i)
-    redirects.push_back(ctrl_->redirect(i));
+  rememberRedirects();
   ctrl_->destroy();
-  if (!checkSlotsRestored(redirects)) return;
+  if (!checkSlotsRestored(redirects_)) return;
   // A destroyed controller has left its dialog: the program makes a new one.
   ctrl_ = XbpGetController::make(Value(dlg_));
   if (opt_.form == FormKind::demo) MemVarPut("oCtrl", Value(ctrl_));
@@ -745,6 +753,7 @@ void Session::nextInput(bool outer) {
       // A second create gives back what the first took and collects again.
       note("controller created again");
       ctrl_->create();
+      rememberRedirects();
     } else {
       note("form destroyed");
       takeDown();

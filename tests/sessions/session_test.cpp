@@ -102,6 +102,14 @@ const Fault kFaults[] = {
        });
      },
      "nCurrent is 99"},
+    {"a press makes the controller forget what it must give back", FormKind::generated,
+     [](XbpDialog& d) {
+       auto field = firstOf<XbpGet>(d);
+       onPress<XbpPushButton>(firstOf<XbpPushButton>(d), [field](XbpPushButton&) {
+         if (auto ctrl = GetMember(Value(field), "controller").as<XbpGetController>()) ctrl->aCallback = Value(makeArray(std::vector<Value>{}));
+       });
+     },
+     "still holds its redirect"},
     {"a press shows a text longer than the picture", FormKind::generated,
      [](XbpDialog& d) {
        onPress<XbpGet>(firstOf<XbpGet>(d), [](XbpGet& f) { f.SetEditBuffer(Value(std::string(40, 'X'))); });
