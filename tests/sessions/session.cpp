@@ -579,7 +579,7 @@ bool Session::check() {
       return fail("nCurrent is " + std::to_string(n) + " with " + std::to_string(len) + " parts in the focus list");
   }
 
-  // Every field's text fits its picture; with the focus the field shows the engine's text.
+  // Every field's text fits its picture, and the engine's text fills its template.
   std::string bad;
   walk(dlg_, [&](const WindowRef& w) {
     auto f = std::dynamic_pointer_cast<XbpGet>(w);
@@ -688,7 +688,9 @@ void Session::formInput() {
     hb_->key(std::string_view(k));
   } else if (r < 600) {
     const std::string& t = rng_.pick(typedTexts());
-    note("type '" + t + "'");
+    // Notes are CP850, as the runtime's texts; the report converts them once.
+    const auto cp = utf8ToCp(t);
+    note("type '" + (cp ? *cp : std::string("?")) + "'");
     hb_->type(t);
   } else if (r < 770) {
     // A press on a part, often the one with the focus or an edit part.
