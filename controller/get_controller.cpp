@@ -570,6 +570,13 @@ Value XbpGetController::setInputFocus(const Value&, const Value&, const Value&) 
       if (!cb.isNil()) Eval(cb, {Value(), Value(), oWindow});
     }
   }
+  // A current part out of sight (on a tab page sent to the back) does not take the focus
+  // back: it goes on to the next part that can be seen, as Tab from there would. With none,
+  // the window keeps it.
+  if (!thisXbp.isNil() && !visiblePart(thisXbp)) {
+    down();
+    return Value(self());
+  }
   moveFocusTo(thisXbp);
   return Value(self());
 }

@@ -397,6 +397,17 @@ void deactivateWindow(const WindowRef& top) {
   push(ev::kKillDisplayFocus, Value(), Value(), top);
 }
 
+void partGoesOutOfSight(const WindowRef& part) {
+  auto f = focusHolder();
+  if (!part || !f) return;
+  bool inside = false;
+  for (auto w = f; w && !inside; w = w->parent()) inside = w == part;
+  if (!inside) return;
+  auto top = part->topLevel();
+  if (!top || top == part || top->isDestroyed()) return;
+  SetAppFocus(Value(top));
+}
+
 void windowGoesAway(const WindowRef& top, bool destroying) {
   if (!top) return;
   auto& a = ui().activations;

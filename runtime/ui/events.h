@@ -77,6 +77,11 @@ void deactivateWindow(const WindowRef& topLevel);
 // window that was active before it becomes active again (activateWindow), as on a desktop.
 // `destroying`: no killDisplayFocus is queued for a part that is about to be destroyed.
 void windowGoesAway(const WindowRef& topLevel, bool destroying = false);
+// A part inside a window goes out of sight (hidden, or its tab page sent to the back). When
+// the focus is in it, the focus goes to its top-level window, as when a drop-down list
+// closes: keys typed into a part nobody can see would change it unseen. A form controller
+// of that window then gives the focus to a part that can be seen.
+void partGoesOutOfSight(const WindowRef& part);
 
 // While a part holds the input capture (an open popup menu, a message box), keyboard and
 // mouse input go to it instead of the focus holder / the part under the pointer. Capture

@@ -124,6 +124,7 @@ Value XbpTabPage::minimize() {
   if (!usable("minimize")) return Value(false);
   if (!minimized_) {
     minimized_ = true;
+    partGoesOutOfSight(selfRef());
     invalidate();
   }
   return Value(true);

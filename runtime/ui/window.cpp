@@ -301,6 +301,8 @@ Value XbpWindow::hide() {
     if (parent_.lock() == AppDesktop()) {
       windowGoesAway(selfRef());
       backend().topLevelHidden(*this);
+    } else {
+      partGoesOutOfSight(selfRef());
     }
     if (auto p = parent_.lock()) p->invalidate();
     invalidate();

@@ -201,3 +201,48 @@ TEST_F(NavigationTest, DeactivatingAndReactivatingReturnsToThePartWithoutValidat
 
 }  // namespace
 }  // namespace xb::test
+
+namespace xb::test {
+namespace {
+
+// Found by a random session: with the focus in a field on a tab page, a click on another
+// page's tab sent the page to the back and left the focus in the field nobody could see;
+// the controller, asked by the window, gave it straight back. It goes on to the next part
+// that can be seen, as Tab from the hidden field would; with none, the window keeps it.
+TEST_F(ControllerTest, ACurrentFieldOnAPageSentToTheBackDoesNotTakeTheFocusBack) {
+  auto page1 = part<XbpTabPage>(Value(), false);
+  auto page2 = part<XbpTabPage>(Value(), false);
+  for (auto& p : {page1, page2}) {
+    p->setPosAndSize(pointValue(10, 100), pointValue(300, 150));
+    p->setSlot(Slot::tabActivate, Value(makeBlock([w = std::weak_ptr<XbpTabPage>(p)](Args) -> Value {
+                 w.lock()->toFront();
+                 return Value();
+               })));
+  }
+  auto a = field("a", true, Value(page1));
+  auto b = field("b", true, Value(page2));
+  auto c = field("c");
+  page1->toFront();
+  makeController();
+  ctrl->activate();
+  hb->runUntilIdle();
+  ASSERT_EQ(focusName(), "a");
+
+  hb->click(page1, kTabWidth * 1.5, 150 - kTabHeight / 2);  // the second page's tab
+  hb->runUntilIdle();
+  ASSERT_TRUE(page1->minimized());
+  EXPECT_EQ(focusName(), "b");
+  EXPECT_EQ(current(), "b");
+
+  // Nothing left to be seen: the window keeps the focus.
+  SetAppFocus(Value(c));
+  hb->runUntilIdle();
+  for (auto& f : {b, c}) f->hide();
+  page2->minimize();
+  hb->runUntilIdle();
+  EXPECT_EQ(focusHolder(), WindowRef(dlg)) << "focus on " << focusName();
+  EXPECT_TRUE(errors.empty()) << errors.front()->description;
+}
+
+}  // namespace
+}  // namespace xb::test

@@ -281,6 +281,10 @@ TEST_F(DropDownListTest, AnOrdinaryOrHiddenListKeepsTheFocus) {
   list->setDropDownFrom(line);
   list->setSlot(Slot::killInputFocus, Value());
   list->hide();
+  hb->runUntilIdle();
+  EXPECT_EQ(focusHolder(), WindowRef(dlg)) << "hiding the focused list gives the focus to its window";
+  SetAppFocus(Value(list));
+  hb->runUntilIdle();
   hb->click(label, 5, 5);
   hb->runUntilIdle();
   EXPECT_EQ(focusHolder(), list);

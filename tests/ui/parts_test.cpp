@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 
 #include "core/date.h"
 #include "core/system.h"
@@ -125,6 +126,54 @@ TEST_F(PartsTest, TabClickRaisesTabActivateAndToFrontPutsTheOthersBehind) {
   EXPECT_FALSE(p1->minimized());
   EXPECT_TRUE(p2->minimized());
   EXPECT_TRUE(onP1->isVisible());
+}
+
+// Found by a random session: a field on a page sent to the back kept the focus and took
+// keys nobody could see. Every way out of sight hands the focus to the window; a part out
+// of sight that did not hold the focus changes nothing.
+TEST_F(PartsTest, AFocusedPartGoingOutOfSightGivesTheFocusToItsWindow) {
+  struct Case {
+    const char* name;
+    std::function<void(XbpTabPage& page, XbpStatic& group, XbpSle& onPage, XbpSle& inGroup)> act;
+    bool focusInGroup;  // the focus starts in the group's edit line, else in the page's
+    bool moves;
+  };
+  const Case cases[] = {
+      {"its page sent to the back", [](XbpTabPage&, XbpStatic&, XbpSle&, XbpSle&) {}, false, true},
+      {"its page minimised", [](XbpTabPage& p, XbpStatic&, XbpSle&, XbpSle&) { p.minimize(); }, false, true},
+      {"the part hidden", [](XbpTabPage&, XbpStatic&, XbpSle& s, XbpSle&) { s.hide(); }, false, true},
+      {"its group hidden", [](XbpTabPage&, XbpStatic& g, XbpSle&, XbpSle&) { g.hide(); }, true, true},
+      {"another part hidden", [](XbpTabPage&, XbpStatic&, XbpSle&, XbpSle& other) { other.hide(); }, false, false},
+      {"another page minimised", [](XbpTabPage& p, XbpStatic&, XbpSle&, XbpSle&) { p.minimize(); }, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    auto p1 = newPart<XbpTabPage>(area(dlg), Value(), pointValue(0, 100), pointValue(300, 150));
+    auto p2 = newPart<XbpTabPage>(area(dlg), Value(), pointValue(0, 100), pointValue(300, 150));
+    p1->create();
+    p2->create();
+    p1->toFront();
+    auto onPage = newPart<XbpSle>(Value(p1), Value(), pointValue(10, 10), pointValue(50, 20));
+    onPage->create();
+    auto group = newPart<XbpStatic>(area(dlg), Value(), pointValue(0, 0), pointValue(200, 90));
+    group->create();
+    auto inGroup = newPart<XbpSle>(Value(group), Value(), pointValue(10, 10), pointValue(50, 20));
+    inGroup->create();
+    SetAppFocus(Value(c.focusInGroup ? inGroup : onPage));
+    hb->runUntilIdle();
+    const WindowRef before = focusHolder();
+    if (std::string(c.name) == "its page sent to the back") p2->toFront();
+    c.act(*p1, *group, *onPage, *inGroup);
+    hb->runUntilIdle();
+    if (c.moves) {
+      EXPECT_EQ(focusHolder(), WindowRef(dlg));
+      EXPECT_FALSE(before->hasInputFocus());
+    } else {
+      EXPECT_EQ(focusHolder(), before);
+    }
+  }
 }
 
 TEST_F(PartsTest, ScrollBarKeysMoveWithinTheRangeAndReport) {
