@@ -88,7 +88,10 @@ Value XbpGet::keyboard(const Value& mp1, const Value& mp2) {
     controllerKey(mp1);
     return selfValue();
   }
-  auto [m1, m2] = marked();
+  // Plain variables, not a structured binding: the lambdas below read them, and clang
+  // before 16 cannot capture a binding.
+  const std::pair<int, int> marks = marked();
+  int m1 = marks.first, m2 = marks.second;
   const int nKey = mp1.isNum() ? static_cast<int>(mp1.num()) : -1;
   const bool insert = insertMode();
   const int len = bufferLength;

@@ -12,6 +12,7 @@ packages=(
   libx11-dev
   gdal-bin
   python3-dbf python3-dbfread
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -43,6 +43,16 @@ struct WorkArea : Cursor {
   std::string scratch;  // texts converted from the table's code page, reused
   std::vector<uint32_t> locks;
   bool fileLock = false;
+  // The index entry the area stands on after a move in index order. A skip goes on from
+  // this entry: found again from the record's key, a record whose key differs from its entry
+  // (an index out of step with its table) or an entry pointing past the table sent the
+  // walk back to where it came from, for ever.
+  struct IndexPos {
+    const Index* index = nullptr;
+    uint32_t recno = 0;
+    Index::Entry entry;
+  };
+  std::optional<IndexPos> ixPos;
 };
 
 struct State {
@@ -226,6 +236,8 @@ Index* orderOf(WorkArea& a) {
   return a.orders[static_cast<size_t>(a.order) - 1].get();
 }
 
+void standOn(WorkArea& a, const Index& ix, const Index::Entry& e) { a.ixPos = WorkArea::IndexPos{&ix, a.recno, e}; }
+
 // The first (top) or last record, in index order when an index is in use.
 void goEnd(WorkArea& a, bool top) {
   writeBuffer(a);
@@ -234,8 +246,13 @@ void goEnd(WorkArea& a, bool top) {
   if (Index* ix = orderOf(a)) {
     ix->refresh();
     const auto& entries = ix->entries();
-    if (entries.empty()) load(a, 0xFFFFFFFFu, false);
-    else load(a, top ? entries.begin()->second : entries.rbegin()->second, false);
+    if (entries.empty()) {
+      load(a, 0xFFFFFFFFu, false);
+    } else {
+      const Index::Entry& e = top ? *entries.begin() : *entries.rbegin();
+      load(a, e.second, false);
+      standOn(a, *ix, e);
+    }
   } else if (top) {
     load(a, 1, true);
   } else {
@@ -275,18 +292,22 @@ void skip(WorkArea& a, long n) {
   }
   // In index order: from the current entry along the keys.
   const auto& entries = ix->entries();
-  Index::Iter it;
-  if (a.eof) {
-    it = entries.end();
-  } else {
+  Index::Iter it = entries.end();
+  const bool placed = a.ixPos && a.ixPos->index == ix && a.ixPos->recno == a.recno &&
+                      (it = entries.find(a.ixPos->entry)) != entries.end();
+  if (!placed && !a.eof) {
     // The buffer was written above, so it holds the record as it is in the index.
     it = ix->find(ix->keyOf(a.rec), a.recno);
     if (it == entries.end()) it = ix->lowerBound(ix->keyOf(a.rec));
   }
   if (n > 0) {
     while (n-- > 0 && it != entries.end()) ++it;
-    if (it == entries.end()) load(a, 0xFFFFFFFFu, false);
-    else load(a, it->second, false);
+    if (it == entries.end()) {
+      load(a, 0xFFFFFFFFu, false);
+    } else {
+      load(a, it->second, false);
+      standOn(a, *ix, *it);
+    }
   } else {
     bool hitTop = false;
     while (n++ < 0) {
@@ -301,6 +322,7 @@ void skip(WorkArea& a, long n) {
       a.bof = true;
     } else {
       load(a, it->second, false);
+      standOn(a, *ix, *it);
       a.bof = hitTop;
     }
   }
@@ -1127,8 +1149,12 @@ bool DbSeek(const Value& key, bool softSeek) {
            bool hit = it != ix->entries().end() && it->first.compare(0, k->size(), *k) == 0;
            a.found = hit;
            a.bof = false;
-           if (hit || (softSeek && it != ix->entries().end())) load(a, it->second, false);
-           else load(a, 0xFFFFFFFFu, false);
+           if (hit || (softSeek && it != ix->entries().end())) {
+             load(a, it->second, false);
+             standOn(a, *ix, *it);
+           } else {
+             load(a, 0xFFFFFFFFu, false);
+           }
            return Value(hit);
          }, Value(false)).isTrue();
 }

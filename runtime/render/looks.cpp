@@ -2,8 +2,10 @@
 
 // GCC 12 warns falsely about moving strings inside the draw-op variant (its bugs 105329
 // and 107138).
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wrestrict"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include <algorithm>
 #include <cmath>

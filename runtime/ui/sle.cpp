@@ -280,7 +280,7 @@ bool XbpEditBase::nativeKey(int k) {
   const int caret = model_->caret(), anchor = model_->anchor();
   int lineStart = 0, lineLen = 0;
   lineOf(caret, lineStart, lineLen);
-  auto wordLeft = [this, &txt](int p) {
+  auto wordLeft = [&txt](int p) {
     while (p > 1 && isSpace(txt[static_cast<size_t>(p - 2)])) --p;
     while (p > 1 && !isSpace(txt[static_cast<size_t>(p - 2)])) --p;
     return p;

@@ -164,5 +164,56 @@ TEST_F(DbIndexTest, BadIndexUseIsAnError) {
   EXPECT_EQ(lastGenCode(), gen::kNoFile);
 }
 
+// A table changed by a program that does not keep the index: a record's key no longer is
+// its entry's key. A walk in index order goes along the entries and ends; it used to find
+// its place again from the record's key, land before the entry it came from and walk the
+// same records for ever (found by the fuzz target on a damaged index).
+struct OutOfStepCase {
+  const char* name;
+  uint32_t recno;       // the record renamed behind the index
+  const char* newName;  // its key now
+};
+void PrintTo(const OutOfStepCase& c, std::ostream* os) { *os << c.name; }
+
+class IndexOutOfStep : public DbIndexTest, public ::testing::WithParamInterface<OutOfStepCase> {
+ protected:
+  // Record numbers in the order of a walk from the top (or bottom), at most `cap` of them.
+  static std::vector<uint32_t> walkOrder(bool forward, size_t cap) {
+    std::vector<uint32_t> out;
+    for (forward ? DbGoTop() : DbGoBottom(); forward ? !Eof() : !Bof(); DbSkip(forward ? 1 : -1)) {
+      out.push_back(RecNo());
+      if (out.size() > cap) break;
+    }
+    return out;
+  }
+};
+
+TEST_P(IndexOutOfStep, WalksFollowTheEntriesAndEnd) {
+  const OutOfStepCase& c = GetParam();
+  ASSERT_TRUE(DbUseArea(true, "DBFNTX", file, "", false));
+  ASSERT_TRUE(OrdCreate(path("byname"), "NAME"));
+  DbCloseArea();
+  ASSERT_TRUE(DbUseArea(true, "DBFDBE", file, "", false));
+  DbGoto(c.recno);
+  FieldPut("NAME", c.newName);
+  DbCloseArea();
+
+  ASSERT_TRUE(DbUseArea(true, "DBFNTX", file, "", false));
+  ASSERT_TRUE(OrdListAdd(path("byname")));
+  // The entries: Becker 5, Meier 2, Meier 4, Schulz 1, Zorro 3.
+  const std::vector<uint32_t> entries = {5, 2, 4, 1, 3};
+  EXPECT_EQ(walkOrder(true, 10), entries);
+  EXPECT_EQ(walkOrder(false, 10), std::vector<uint32_t>(entries.rbegin(), entries.rend()));
+  EXPECT_TRUE(errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, IndexOutOfStep,
+                         ::testing::Values(OutOfStepCase{"LastNowSortsFirst", 3, "Adam"},
+                                           OutOfStepCase{"FirstNowSortsLast", 5, "Zzz"},
+                                           OutOfStepCase{"MiddleNowSortsLast", 2, "Zzz"},
+                                           OutOfStepCase{"MiddleNowSortsFirst", 1, "Aaron"},
+                                           OutOfStepCase{"FirstSortsJustAfterItsEntry", 5, "Bz"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace xb::test
