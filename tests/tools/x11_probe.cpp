@@ -25,7 +25,7 @@
 #include <memory>
 #include <string>
 
-#include "backend/sdl/sdl_backend.h"
+#include "backend/window_backend.h"
 #include "core/text.h"
 #include "ui/dialog.h"
 #include "ui/events.h"
@@ -77,8 +77,13 @@ class EndSle : public XbpSle {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string backendName, optionError;
+  if (!takeBackendOption(argc, argv, backendName, optionError)) {
+    std::fprintf(stderr, "%s\n", optionError.c_str());
+    return 2;
+  }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: x11_probe LOGFILE PICTUREFILE\n");
+    std::fprintf(stderr, "usage: x11_probe [--backend xcb|sdl] LOGFILE PICTUREFILE\n");
     return 2;
   }
   std::setlocale(LC_ALL, "");
@@ -89,7 +94,7 @@ int main(int argc, char** argv) {
   }
   const std::string picture = argv[2];
   std::string why;
-  std::unique_ptr<Backend> b = makeSdlBackend(why);
+  std::unique_ptr<Backend> b = makeWindowBackend(backendName, why);
   if (!b) {
     std::fprintf(stderr, "%s\n", why.c_str());
     return 77;

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Real windows under Xvfb: starts its own X server on a free display, runs x11_probe (edit
-# lines, a push button, a list box, a combo box and a static text shown by the SDL backend,
+# lines, a push button, a list box, a combo box and a static text shown by a window backend,
 # a popup menu and a second dialog), drives it with real X input from xdotool and the
 # system clipboard through xclip, and checks what the program received, that the X
 # screenshot of its window is exactly its own picture, and that the clipboard works both
-# ways. Exits 77 (skipped) only when Xvfb is not installed.
+# ways. Exits 77 (skipped) only when Xvfb is not installed. The programs use the backend
+# that XB_BACKEND names (xcb or sdl), XCB by default, as on any X11 desktop.
 #
 #   x11_test.sh PATH/TO/x11_probe PATH/TO/x11_close PATH/TO/x11_vanishing_requestor PATH/TO/x11_keymap [PATH/TO/x11_form [PATH/TO/demo]]
 set -uo pipefail
@@ -14,6 +15,7 @@ probe=${1:?$usage}
 close_window=${2:?$usage}
 vanishing_requestor=${3:?$usage}
 keymap=${4:?$usage}
+backend=${XB_BACKEND:-xcb}
 # shellcheck source=xvfb_lib.sh
 source "$(dirname "$0")/xvfb_lib.sh"
 x11_require_tools Xvfb xdotool xclip import compare convert identify
@@ -136,8 +138,14 @@ under_load() {  # under_load COMMAND...: two busy loops beside the command
 }
 check "clipboard requestors that vanish: the program answers on" \
   under_load "$vanishing_requestor" selection 10
-check "drag sources that vanish: the program answers on" \
-  under_load "$vanishing_requestor" dnd "$win" 5
+if [[ $backend == sdl ]]; then
+  # SDL asks a drop's source for its text even with drops turned off, then refuses it.
+  check "drag sources that vanish: the program answers on" \
+    under_load "$vanishing_requestor" dnd "$win" 5
+else
+  check "drag sources that vanish: the program refuses their drops and answers on" \
+    under_load "$vanishing_requestor" dnd-refused "$win" 5
+fi
 # The program may read an error of its answer only after it answered the next request.
 reported() {  # reported PATTERN: waits for a line of the program's output
   for _ in $(seq 400); do
@@ -150,8 +158,15 @@ for request in 18 25; do
   check "request $request on a gone window was reported and dropped" \
     reported "^x11: request $request on window .*, which no longer exists, ignored"
 done
-check "BadAtom from a requestor without property was reported and dropped" \
-  reported "^x11: request 18.0 failed: BadAtom .*ignored"
+if [[ $backend == sdl ]]; then
+  # SDL answers a requestor of the old kind into property None.
+  check "BadAtom from a requestor without property was reported and dropped" \
+    reported "^x11: request 18.0 failed: BadAtom .*ignored"
+else
+  # XCB answers it into the property its target names, as the old convention has it.
+  check "a requestor without property got its answer without an error" \
+    bash -c "! grep -q BadAtom '$work/probe.out'"
+fi
 check "the program still runs" kill -0 "$probe_pid"
 
 # What the window shows is the program's own picture, pixel for pixel.
@@ -462,9 +477,10 @@ for n in 1 2 3; do
   check "a drop from a gone source, then close: exit 0 (run $n)" quits_after_gone_drop "$n"
 done
 
-# Xlib's compose table from its cache: a user's first start parses the Compose file and
-# leaves the cache under ~/.cache/quorvel/compose, the next start maps it; umlauts and dead
-# keys compose either way. Xlib keeps no cache for root, so as root the probe runs as nobody.
+# Dead keys in a fresh start as an ordinary user. With SDL, Xlib's compose table from its
+# cache: a user's first start parses the Compose file and leaves the cache under
+# ~/.cache/quorvel/compose, the next start maps it; umlauts and dead keys compose either way.
+# Xlib keeps no cache for root, so as root the probe runs as nobody.
 home="$work/home"
 mkdir -p "$home"
 runner=()
@@ -510,7 +526,10 @@ cached_start() {  # cached_start N: types dead acute, e and ä into a fresh prob
   wait "$pid" 2>/dev/null
   grep -qxF "text éä" "$log" 2>/dev/null
 }
-if [[ -n $home ]]; then
+if [[ -n $home && $backend != sdl ]]; then
+  # xkbcommon reads the compose table itself, with no cache: a user's start composes.
+  check "start as a user: dead acute e and ä compose" cached_start 1
+elif [[ -n $home ]]; then
   check "first start of a user: dead acute e and ä compose" cached_start 1
   cache_file=$(find "$home/.cache/quorvel/compose" -type f -size +1k 2>/dev/null | head -1)
   check "Xlib left its compose cache in ~/.cache/quorvel/compose" test -n "$cache_file"
