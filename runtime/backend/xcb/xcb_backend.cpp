@@ -266,6 +266,37 @@ class XcbBackend : public Backend, public WindowPictures {
     return w->scene->picture().writePng(path);
   }
 
+  bool queueKeyPress(xkb_keysym_t sym, uint16_t modState) {
+    xkb_keycode_t key = XKB_KEYCODE_INVALID;
+    for (const auto& [s, k] : benchKeys_)
+      if (s == sym) key = k;
+    for (xkb_keycode_t k = xkb_keymap_min_keycode(keymap_); key == XKB_KEYCODE_INVALID && k <= xkb_keymap_max_keycode(keymap_); ++k) {
+      const xkb_keysym_t* syms = nullptr;
+      if (xkb_keymap_key_get_syms_by_level(keymap_, k, 0, 0, &syms) > 0 && syms[0] == sym) {
+        key = k;
+        benchKeys_.emplace_back(sym, k);
+      }
+    }
+    if (key == XKB_KEYCODE_INVALID) return false;
+    auto* e = static_cast<xcb_key_press_event_t*>(std::calloc(1, 32));
+    e->response_type = XCB_KEY_PRESS;
+    e->detail = static_cast<xcb_keycode_t>(key);
+    e->time = conn_->lastTime;
+    e->root = conn_->screen()->root;
+    e->event = xFocus_;
+    e->state = modState;
+    e->same_screen = 1;
+    conn_->queue(EventPtr(reinterpret_cast<xcb_generic_event_t*>(e)));
+    return true;
+  }
+
+  // Sends what changed and a request for a reply in one write, and waits for the reply:
+  // when it comes, the server has drawn the frame.
+  void presentAndRoundTrip() {
+    flush();
+    XPtr<xcb_get_input_focus_reply_t> r(xcb_get_input_focus_reply(c(), xcb_get_input_focus(c()), nullptr));
+  }
+
   // Redraws what changed and sends it to the X server (without waiting for it).
   void flush() {
     for (auto& w : wins_) {
@@ -881,6 +912,7 @@ class XcbBackend : public Backend, public WindowPictures {
   xkb_compose_state* compose_ = nullptr;
   bool composeTried_ = false;
   bool leftAlt_ = false;
+  std::vector<std::pair<xkb_keysym_t, xkb_keycode_t>> benchKeys_;  // found by queueKeyPress
   // Mouse: the last press, for double clicks.
   uint8_t lastButton_ = 0;
   uint32_t lastPressTime_ = 0;
@@ -889,6 +921,17 @@ class XcbBackend : public Backend, public WindowPictures {
 };
 
 }  // namespace
+
+bool queueXcbKeyPress(unsigned keysym, unsigned state) {
+  auto* b = dynamic_cast<XcbBackend*>(&backend());
+  return b && b->queueKeyPress(keysym, static_cast<uint16_t>(state));
+}
+
+bool xcbRoundTrip() {
+  auto* b = dynamic_cast<XcbBackend*>(&backend());
+  if (b) b->presentAndRoundTrip();
+  return b != nullptr;
+}
 
 std::unique_ptr<Backend> makeXcbBackend(std::string& whyNot) {
   // Fonts load on the second core while we talk to the X server.

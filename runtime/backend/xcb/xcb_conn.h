@@ -52,6 +52,9 @@ class Conn {
   // next(). Null on timeout or a broken connection.
   EventPtr waitFor(const std::function<bool(const xcb_generic_event_t&)>& match, int timeoutMs);
 
+  // Puts an event at the end of the events read ahead.
+  void queue(EventPtr e) { ahead_.push_back(std::move(e)); }
+
   // Reports an X error in one line; no X error ends the program.
   static void reportError(const xcb_generic_error_t& e);
 
