@@ -40,12 +40,7 @@ if ! "$keymap" dead_acute adiaeresis EuroSign; then
   exit 1
 fi
 
-# Debian's SDL 2.26 reads past the end of a key's text it converted with SDL_iconv_string
-# (then copied with SDL_strlcpy) when a dead key composes; in sanitizer builds that report
-# inside SDL is suppressed, any other one still ends the probe.
-printf 'interceptor_via_lib:libSDL2-2.0.so.0\n' >"$work/asan.supp"
-chmod 644 "$work/asan.supp"
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}suppressions=$work/asan.supp"
+x11_suppress_library_reports "$work"
 
 logged() { grep -qxF -- "$1" "$work/probe.log"; }
 # Waits (at most 20 s: the machine may be busy) for a line in the probe's log.
@@ -168,6 +163,27 @@ else
     bash -c "! grep -q BadAtom '$work/probe.out'"
 fi
 check "the program still runs" kill -0 "$probe_pid"
+
+# Large texts both ways (more than one request holds: they go in pieces): 3 MB from xclip
+# into the program, then the program's 2 MB text read back by xclip.
+big_text() {  # big_text N: N lines "Zeile I äöüß"
+  python3 -c 'import sys
+sys.stdout.write("".join(f"Zeile {i} äöüß\n" for i in range(int(sys.argv[1]))))' "$1"
+}
+fnv() { python3 -c 'import sys
+h = 2166136261
+for b in sys.stdin.buffer.read(): h = ((h ^ b) * 16777619) & 0xFFFFFFFF
+print(h)'; }
+big_text 200000 >"$work/big-in.txt"
+timeout 20 xclip -selection clipboard -i "$work/big-in.txt" 2>/dev/null
+xdotool key F10
+big_in="$(python3 -c 'import sys; print(len(open(sys.argv[1], encoding="utf-8").read()))' "$work/big-in.txt") $(fnv <"$work/big-in.txt")"
+check "a 3 MB clipboard text arrived whole ($(wc -c <"$work/big-in.txt") bytes)" wait_for "big clipboard $big_in"
+check "the program put its large text on the clipboard" wait_for_count "big clipboard set " 1
+big_text 100000 >"$work/big-out.txt"
+timeout 20 xclip -selection clipboard -o >"$work/big-read.txt" 2>/dev/null
+check "xclip read the program's large text whole ($(wc -c <"$work/big-read.txt") of $(wc -c <"$work/big-out.txt") bytes)" \
+  cmp -s "$work/big-out.txt" "$work/big-read.txt"
 
 # What the window shows is the program's own picture, pixel for pixel.
 xdotool key F9

@@ -198,6 +198,8 @@ std::optional<std::string> Clipboard::read(xcb_atom_t target, bool& answered, st
         why = "the clipboard's text could not be read";
         return std::nullopt;
       }
+      // A notification from before (the owner writing INCR itself): no piece yet.
+      if (piece->type == XCB_NONE) continue;
       int len = xcb_get_property_value_length(piece.get());
       if (len == 0) break;
       text.append(static_cast<const char*>(xcb_get_property_value(piece.get())), static_cast<size_t>(len));
