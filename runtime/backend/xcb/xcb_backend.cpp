@@ -328,6 +328,7 @@ class XcbBackend : public Backend, public WindowPictures {
     bool popup = false;
     bool mapped = false;     // shown by us
     bool iconic = false;     // minimized by the window manager
+    bool reparented = false;  // into a window manager's frame
     int unmapsByUs = 0;      // our own unmaps, whose notifications are no minimizing
     bool exposed = false;
     xcb_window_t focusBefore = 0;  // the window that had the keyboard when it opened
@@ -670,6 +671,11 @@ class XcbBackend : public Backend, public WindowPictures {
       case XCB_EXPOSE:
         if (Win* w = findById(reinterpret_cast<const xcb_expose_event_t&>(e).window)) w->exposed = true;
         return false;
+      case XCB_REPARENT_NOTIFY: {
+        auto& r = reinterpret_cast<const xcb_reparent_notify_event_t&>(e);
+        if (Win* w = findById(r.window)) w->reparented = r.parent != conn_->screen()->root;
+        return false;
+      }
       case XCB_CONFIGURE_NOTIFY:
         return configured(reinterpret_cast<const xcb_configure_notify_event_t&>(e));
       case XCB_UNMAP_NOTIFY: {
@@ -824,10 +830,13 @@ class XcbBackend : public Backend, public WindowPictures {
   bool configured(const xcb_configure_notify_event_t& e) {
     Win* w = findById(e.window);
     if (!w) return false;
-    // Coordinates relative to a window manager's frame say nothing about the position; the
-    // manager sends the position on the screen in a synthetic notification of its own.
-    const bool onScreen = (e.response_type & 0x80) || !windowManager_;
-    if (!onScreen || (e.x == w->shown.x && e.y == w->shown.y)) return false;
+    // Only a window manager moves our windows: it tells the position on the screen in a
+    // notification of its own (synthetic), or in the server's when it keeps the window
+    // where it is in the tree. The server's notifications of our own moves, which may
+    // arrive after a later move of ours, and those relative to a manager's frame are no
+    // move.
+    const bool byManager = (e.response_type & 0x80) || (windowManager_ && !w->reparented);
+    if (!byManager || (e.x == w->shown.x && e.y == w->shown.y)) return false;
     // Moved by the window manager: the dialog follows, so popups open in the right place.
     WindowRef top = w->part.lock();
     WindowRef root = w->scene->root();
