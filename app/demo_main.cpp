@@ -8,7 +8,7 @@
 
 #include "app/application.h"
 #include "backend/headless/headless.h"
-#include "backend/sdl/sdl_backend.h"
+#include "backend/window_backend.h"
 #include "core/system.h"
 #include "core/text.h"
 #include "render/scene.h"
@@ -18,9 +18,11 @@ namespace {
 
 int usage(const char* why) {
   std::fprintf(stderr,
-               "demo: %s\nusage: demo [--backend sdl|headless] [--script FILE]\n"
-               "  --backend sdl       a real window (the default when a display is there)\n"
-               "  --backend headless  no display; input comes from the script\n",
+               "demo: %s\nusage: demo [--backend xcb|sdl|headless] [--script FILE]\n"
+               "  --backend xcb       a window on the X server (the default when DISPLAY is set)\n"
+               "  --backend sdl       a window through SDL (the default on other displays)\n"
+               "  --backend headless  no display; input comes from the script\n"
+               "  XB_BACKEND=NAME     the same as --backend NAME\n",
                why);
   return 2;
 }
@@ -53,7 +55,8 @@ int main(int argc, char** argv) {
   xb::setAppName(ec ? std::string(argv[0]) : self.string());
 
   std::shared_ptr<xb::headless::HeadlessBackend> headless;
-  if (backendName.empty()) backendName = script.empty() ? "sdl" : "headless";
+  backendName = xb::requestedBackend(backendName);
+  if (backendName.empty() && !script.empty()) backendName = "headless";
   if (backendName == "headless") {
     headless = xb::headless::HeadlessBackend::install();
     headless->setScreenshotWriter(xb::render::screenshotTo);
@@ -63,15 +66,15 @@ int main(int argc, char** argv) {
         return 2;
       }
     }
-  } else if (backendName == "sdl") {
+  } else if (backendName.empty() || backendName == "xcb" || backendName == "sdl") {
     if (!script.empty()) return usage("--script needs --backend headless");
     std::string whyNot;
-    auto sdl = xb::makeSdlBackend(whyNot);
-    if (!sdl) {
+    auto window = xb::makeWindowBackend(backendName, whyNot);
+    if (!window) {
       std::fprintf(stderr, "demo: %s\n", whyNot.c_str());
       return 2;
     }
-    xb::setBackend(std::shared_ptr<xb::Backend>(std::move(sdl)));
+    xb::setBackend(std::shared_ptr<xb::Backend>(std::move(window)));
   } else {
     return usage(("unknown backend: " + backendName).c_str());
   }

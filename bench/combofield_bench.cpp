@@ -2,6 +2,7 @@
 // the repaint (the list shown over the parts below it with the focus, the field's button).
 // Each timed F4 opens the list; the F4 that closes it again runs outside the timing.
 #include <benchmark/benchmark.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <SDL2/SDL.h>
 
@@ -106,5 +107,32 @@ void BM_F4ListSdl(benchmark::State& state) {
     state.SkipWithError("F4 did not open and close the list every time");
 }
 BENCHMARK(BM_F4ListSdl)->Unit(benchmark::kMicrosecond);
+
+// The same through the XCB backend; each F4 ends when the X server has drawn the list.
+void BM_F4ListXcb(benchmark::State& state) {
+  XcbSession xcb(state);
+  if (!xcb.ok()) return;
+  DemoForm f;
+  xcb.settle();
+  if (!f.field || focusHolder() != f.field) {
+    state.SkipWithError("the combo-box field did not get the focus");
+    return;
+  }
+  int64_t opened = 0, closed = 0;
+  for (auto _ : state) {
+    if (!xcb.deliverKey(XKB_KEY_F4)) {
+      state.SkipWithError("the keymap has no F4 key");
+      return;
+    }
+    state.PauseTiming();
+    opened += f.listOpen();
+    xcb.deliverKey(XKB_KEY_F4);
+    closed += f.listClosed();
+    state.ResumeTiming();
+  }
+  if (opened != state.iterations() || closed != state.iterations())
+    state.SkipWithError("F4 did not open and close the list every time");
+}
+BENCHMARK(BM_F4ListXcb)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

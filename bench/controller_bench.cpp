@@ -1,6 +1,7 @@
 // The form controller: collecting a dialog of many parts (the walk, the lists, taking over
 // the slots), and one Tab between two edit fields through the event queue with repaint.
 #include <benchmark/benchmark.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <SDL2/SDL.h>
 
@@ -183,5 +184,24 @@ void BM_TabSdl(benchmark::State& state) {
   if (moves != state.iterations()) state.SkipWithError("a Tab did not move the focus to the other field");
 }
 BENCHMARK(BM_TabSdl)->Unit(benchmark::kMicrosecond);
+
+// The same through the XCB backend; each Tab ends when the X server has drawn it.
+void BM_TabXcb(benchmark::State& state) {
+  XcbSession xcb(state);
+  if (!xcb.ok()) return;
+  TabForm f;
+  xcb.settle();
+  int moves = 0;
+  for (auto _ : state) {
+    auto before = focusHolder();
+    if (!xcb.deliverKey(XKB_KEY_Tab)) {
+      state.SkipWithError("the keymap has no Tab key");
+      return;
+    }
+    moves += focusHolder() != before && f.onField();
+  }
+  if (moves != state.iterations()) state.SkipWithError("a Tab did not move the focus to the other field");
+}
+BENCHMARK(BM_TabXcb)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

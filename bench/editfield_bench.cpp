@@ -3,6 +3,7 @@
 // alternate "1" and Backspace at the start of "99:99XXXXXXXXX", as the Qt comparator
 // types into its masked line edit, so the text never fills up.
 #include <benchmark/benchmark.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <SDL2/SDL.h>
 
@@ -115,5 +116,33 @@ void BM_KeySdl(benchmark::State& state) {
   if (count.edits != state.iterations()) state.SkipWithError("a key did not change the text");
 }
 BENCHMARK(BM_KeySdl)->Unit(benchmark::kMicrosecond);
+
+// The same through the XCB backend: the key press as the X server delivers it ("1" and
+// BackSpace), its keysym and text from xkbcommon, the field redrawn and its rectangle put
+// on the window; each key ends when the X server has drawn it (one round trip).
+void BM_KeyXcb(benchmark::State& state) {
+  XcbSession xcb(state);
+  if (!xcb.ok()) return;
+  KeyForm f;
+  xcb.settle();
+  if (!f.ready()) {
+    state.SkipWithError("the edit field did not get the focus");
+    return;
+  }
+  f.field->home();
+  EditCount count{f.field->engine()->buffer().str()};
+  int64_t i = 0;
+  for (auto _ : state) {
+    if (!xcb.deliverKey(f.key(i++) == '1' ? XKB_KEY_1 : XKB_KEY_BackSpace)) {
+      state.SkipWithError("the keymap has no key for 1 or BackSpace");
+      return;
+    }
+    state.PauseTiming();
+    count.after(f);
+    state.ResumeTiming();
+  }
+  if (count.edits != state.iterations()) state.SkipWithError("a key did not change the text");
+}
+BENCHMARK(BM_KeyXcb)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

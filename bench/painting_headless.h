@@ -1,6 +1,6 @@
 // Shared by the benchmarks that measure an input with its repaint: the headless backend with
 // every invalidation also marked on a scene, so the repaint the runtime asks for is really
-// drawn (Cairo and Pango into the picture), and the SDL backend to a real X server.
+// drawn (Cairo and Pango into the picture), and the SDL and XCB backends to a real X server.
 #pragma once
 #include <benchmark/benchmark.h>
 
@@ -11,6 +11,7 @@
 
 #include "backend/headless/headless.h"
 #include "backend/sdl/sdl_backend.h"
+#include "backend/xcb/xcb_backend.h"
 #include "controller/get_controller.h"
 #include "editfield/xbpget.h"
 #include "render/scene.h"
@@ -97,6 +98,56 @@ class SdlSession {
 
  private:
   std::shared_ptr<Backend> sdl_;
+};
+
+// The XCB backend for one benchmark, as SdlSession. An input is queued as if the X server
+// had sent it (as SDL_PushEvent does for SDL), and each one ends with its repaint sent
+// together with a round trip (as SDL sends its XSync with the picture), so that what is
+// measured ends with the repaint done on the X server.
+class XcbSession {
+ public:
+  explicit XcbSession(benchmark::State& state) {
+    static std::shared_ptr<Backend> xcb;
+    static std::string why;
+    if (!xcb && why.empty()) {
+      xcb = makeXcbBackend(why);
+      if (!xcb && why.empty()) why = "no XCB backend";
+    }
+    if (!xcb) {
+      state.SkipWithError(why.c_str());
+      return;
+    }
+    xcb_ = xcb;
+    setBackend(xcb);
+    resetUiForTesting();
+    setUiDiagnosticHook([](const std::string&) {});
+    registerControllerClasses();
+    registerEditFieldClasses();
+  }
+  ~XcbSession() {
+    if (xcb_) resetUiForTesting();
+  }
+  XcbSession(const XcbSession&) = delete;
+  XcbSession& operator=(const XcbSession&) = delete;
+
+  bool ok() const { return xcb_ != nullptr; }
+  void settle() {
+    xcb_->waitInput(0.05);
+    dispatchQueuedEvents();
+    xcb_->waitInput(0);
+    xcbRoundTrip();
+  }
+  // A key press (an X keysym) translated by the backend, handled, the changed rectangles
+  // sent to the X server and drawn there. False when the keysym is on no key.
+  bool deliverKey(unsigned keysym) {
+    if (!queueXcbKeyPress(keysym)) return false;
+    xcb_->waitInput(0);
+    dispatchQueuedEvents();
+    return xcbRoundTrip();
+  }
+
+ private:
+  std::shared_ptr<Backend> xcb_;
 };
 
 }  // namespace xb

@@ -3,7 +3,8 @@
 # starts Qt once for its first frame since exec and once under /usr/bin/time for its peak
 # resident memory, then the demo once under startup_timer (first frame since exec, peak
 # resident memory), then F4 opening the demo's list (combofield_bench); prints the medians
-# of the rounds. Needs an X server on $DISPLAY (Xvfb -noreset).
+# of the rounds. Needs an X server on $DISPLAY (Xvfb -noreset). The demo runs with the default
+# backend, XCB on X11; XB_BACKEND=sdl measures it through SDL.
 #   scripts/compare-start-with-qt.sh QT_ANCHOR STARTUP_TIMER DEMO COMBOFIELD_BENCH [ROUNDS]
 set -euo pipefail
 usage="usage: compare-start-with-qt.sh QT_ANCHOR STARTUP_TIMER DEMO COMBOFIELD_BENCH [ROUNDS]"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Ours against the Qt comparator (../shared/qt-anchor), interleaved: each round runs Qt with
-# the offscreen and the xcb plugin, then our benchmarks (headless, and SDL to the X server
+# the offscreen and the xcb plugin, then our benchmarks (headless, and SDL and XCB to the X server
 # on $DISPLAY); prints the medians of the rounds.
 #   scripts/compare-with-qt.sh tab  QT_ANCHOR CONTROLLER_BENCH [ROUNDS]   one Tab between two fields
 #   scripts/compare-with-qt.sh keys QT_ANCHOR EDITFIELD_BENCH  [ROUNDS]   one typed key with repaint

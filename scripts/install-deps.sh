@@ -10,6 +10,7 @@ packages=(
   libsdl2-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core
   xvfb xdotool xclip x11-apps imagemagick locales
   libx11-dev
+  libxcb1-dev libxcb-shm0-dev libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev
   gdal-bin
   python3-dbf python3-dbfread
   clang-14 libclang-rt-14-dev

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "backend/sdl/sdl_backend.h"
+#include "backend/window_backend.h"
 #include "core/startup.h"
 #include "core/system.h"
 #include "sys/system_procedures.h"
@@ -60,8 +60,13 @@ void MAIN() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string backendName, optionError;
+  if (!takeBackendOption(argc, argv, backendName, optionError)) {
+    std::fprintf(stderr, "%s\n", optionError.c_str());
+    return 2;
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: x11_error LOGFILE\n");
+    std::fprintf(stderr, "usage: x11_error [--backend xcb|sdl] LOGFILE\n");
     return 2;
   }
   std::setlocale(LC_ALL, "");
@@ -71,7 +76,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string why;
-  std::unique_ptr<Backend> b = makeSdlBackend(why);
+  std::unique_ptr<Backend> b = makeWindowBackend(backendName, why);
   if (!b) {
     std::fprintf(stderr, "%s\n", why.c_str());
     return 77;

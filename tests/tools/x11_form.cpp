@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "backend/sdl/sdl_backend.h"
+#include "backend/window_backend.h"
 #include "controller/get_controller.h"
 #include "editfield/xbpget.h"
 #include "ui/dialog.h"
@@ -35,8 +35,13 @@ void log(const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string backendName, optionError;
+  if (!takeBackendOption(argc, argv, backendName, optionError)) {
+    std::fprintf(stderr, "%s\n", optionError.c_str());
+    return 2;
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: x11_form LOGFILE\n");
+    std::fprintf(stderr, "usage: x11_form [--backend xcb|sdl] LOGFILE\n");
     return 2;
   }
   std::setlocale(LC_ALL, "");
@@ -46,7 +51,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string why;
-  std::unique_ptr<Backend> b = makeSdlBackend(why);
+  std::unique_ptr<Backend> b = makeWindowBackend(backendName, why);
   if (!b) {
     std::fprintf(stderr, "%s\n", why.c_str());
     return 77;

@@ -17,6 +17,8 @@
 // "focus lost" (the dialog became or stopped being the active window), "second" (F6 opened
 // the second dialog, titled "Second", with no part in it; once open, F6 brings it forward),
 // "focus second" and "focus second lost", "busy done" (F7 kept the program busy for 0.4 s),
+// "big clipboard LEN HASH" (F10 read the clipboard: its length in characters and the FNV-1a
+// hash of its UTF-8, then put a large text on it; "big clipboard set LEN" after that),
 // "close", "exit".
 // Without a display it says why and exits with 77.
 #include <chrono>
@@ -25,7 +27,7 @@
 #include <memory>
 #include <string>
 
-#include "backend/sdl/sdl_backend.h"
+#include "backend/window_backend.h"
 #include "core/text.h"
 #include "ui/dialog.h"
 #include "ui/events.h"
@@ -77,8 +79,13 @@ class EndSle : public XbpSle {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string backendName, optionError;
+  if (!takeBackendOption(argc, argv, backendName, optionError)) {
+    std::fprintf(stderr, "%s\n", optionError.c_str());
+    return 2;
+  }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: x11_probe LOGFILE PICTUREFILE\n");
+    std::fprintf(stderr, "usage: x11_probe [--backend xcb|sdl] LOGFILE PICTUREFILE\n");
     return 2;
   }
   std::setlocale(LC_ALL, "");
@@ -89,7 +96,7 @@ int main(int argc, char** argv) {
   }
   const std::string picture = argv[2];
   std::string why;
-  std::unique_ptr<Backend> b = makeSdlBackend(why);
+  std::unique_ptr<Backend> b = makeWindowBackend(backendName, why);
   if (!b) {
     std::fprintf(stderr, "%s\n", why.c_str());
     return 77;
@@ -169,6 +176,23 @@ int main(int argc, char** argv) {
       }
       if (code == key::kF(9)) {
         if (writeWindowPicture(dlg, picture)) log("picture");
+      }
+      if (code == key::kF(10)) {
+        // Large texts both ways: they travel in pieces between programs.
+        auto clip = std::make_shared<XbpClipboard>();
+        clip->create();
+        clip->open();
+        Value got = clip->getBuffer(Value(clipformat::kText));
+        std::string utf8 = got.isNil() ? std::string() : cpToUtf8(got.str());
+        uint32_t hash = 2166136261u;
+        for (unsigned char ch : utf8) hash = (hash ^ ch) * 16777619u;
+        log("big clipboard " + (got.isNil() ? std::string("NIL") : std::to_string(got.str().size())) + " " +
+            std::to_string(hash));
+        std::string big;
+        for (int i = 0; i < 100000; ++i) big += "Zeile " + std::to_string(i) + cp(" äöüß\n");
+        clip->setBuffer(Value(big), Value(clipformat::kText));
+        clip->close();
+        log("big clipboard set " + std::to_string(big.size()));
       }
       if (code == key::kF(8)) {
         // What the clipboard holds, then what reads back after putting an empty text on it.

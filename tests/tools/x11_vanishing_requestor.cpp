@@ -11,6 +11,9 @@
 //   x11_vanishing_requestor dnd WINDOW [TIMES]
 //       Drag-and-drop messages to WINDOW from a source window that is gone: XdndStatus,
 //       XdndFinished after a drop it took (synced) and one it did not (buffered) go to it.
+//   x11_vanishing_requestor dnd-refused WINDOW [TIMES]
+//       The same for a program that takes no drops: it must not ask for the offered text,
+//       and its XdndStatus and XdndFinished (both refusing) go to the gone source.
 //   x11_vanishing_requestor dnd-close WINDOW
 //       A drop from a gone source and a window manager's close request in one go: the
 //       answer to the gone source is still unsent or unchecked when the program quits.
@@ -210,6 +213,31 @@ int dnd(Window target, int times) {
   return ok ? 0 : 1;
 }
 
+int dndRefused(Window target, int times) {
+  Display* d = open();
+  Window live = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(d, atom(d, "XdndSelection"), live, CurrentTime);
+  const Atom text = atom(d, "text/plain");
+  for (int i = 0; i < times; ++i) {
+    Window gone = goneWindow();
+    xdnd(d, target, "XdndEnter", static_cast<long>(gone), kXdndVersion5, static_cast<long>(text));
+    xdnd(d, target, "XdndPosition", static_cast<long>(gone));
+    xdnd(d, target, "XdndDrop", static_cast<long>(gone), 0, CurrentTime);
+  }
+  bool ok = dndAnswered(d, target, live);
+  bool asked = false;
+  while (XPending(d)) {
+    XEvent e;
+    XNextEvent(d, &e);
+    asked = asked || e.type == SelectionRequest;
+  }
+  xdnd(d, target, "XdndLeave", static_cast<long>(live));
+  XCloseDisplay(d);
+  if (!ok) std::fprintf(stderr, "x11_vanishing_requestor: the drop target did not answer\n");
+  if (asked) std::fprintf(stderr, "x11_vanishing_requestor: the drop target asked for the text\n");
+  return ok && !asked ? 0 : 1;
+}
+
 int dndClose(Window target) {
   Display* d = open();
   Window gone = goneWindow();
@@ -229,11 +257,13 @@ int main(int argc, char** argv) {
   if (mode == "ping") return ping();
   if (mode == "selection") return selection(argc > 2 ? std::atoi(argv[2]) : 5);
   if (mode == "dnd" && window()) return dnd(window(), argc > 3 ? std::atoi(argv[3]) : 5);
+  if (mode == "dnd-refused" && window()) return dndRefused(window(), argc > 3 ? std::atoi(argv[3]) : 5);
   if (mode == "dnd-close" && window()) return dndClose(window());
   std::fprintf(stderr,
                "usage: x11_vanishing_requestor selection [TIMES]\n"
                "       x11_vanishing_requestor ping\n"
                "       x11_vanishing_requestor dnd WINDOW [TIMES]\n"
+               "       x11_vanishing_requestor dnd-refused WINDOW [TIMES]\n"
                "       x11_vanishing_requestor dnd-close WINDOW\n");
   return 2;
 }

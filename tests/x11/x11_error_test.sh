@@ -24,6 +24,7 @@ cleanup() {
 trap cleanup EXIT
 
 x11_start_xvfb 190 289 "$work/xvfb.log"
+x11_suppress_library_reports "$work"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 log="$work/error.log"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Real windows under Xvfb: starts its own X server on a free display, runs x11_probe (edit
-# lines, a push button, a list box, a combo box and a static text shown by the SDL backend,
+# lines, a push button, a list box, a combo box and a static text shown by a window backend,
 # a popup menu and a second dialog), drives it with real X input from xdotool and the
 # system clipboard through xclip, and checks what the program received, that the X
 # screenshot of its window is exactly its own picture, and that the clipboard works both
-# ways. Exits 77 (skipped) only when Xvfb is not installed.
+# ways. Exits 77 (skipped) only when Xvfb is not installed. The programs use the backend
+# that XB_BACKEND names (xcb or sdl), XCB by default, as on any X11 desktop.
 #
 #   x11_test.sh PATH/TO/x11_probe PATH/TO/x11_close PATH/TO/x11_vanishing_requestor PATH/TO/x11_keymap [PATH/TO/x11_form [PATH/TO/demo]]
 set -uo pipefail
@@ -14,6 +15,7 @@ probe=${1:?$usage}
 close_window=${2:?$usage}
 vanishing_requestor=${3:?$usage}
 keymap=${4:?$usage}
+backend=${XB_BACKEND:-xcb}
 # shellcheck source=xvfb_lib.sh
 source "$(dirname "$0")/xvfb_lib.sh"
 x11_require_tools Xvfb xdotool xclip import compare convert identify
@@ -38,12 +40,7 @@ if ! "$keymap" dead_acute adiaeresis EuroSign; then
   exit 1
 fi
 
-# Debian's SDL 2.26 reads past the end of a key's text it converted with SDL_iconv_string
-# (then copied with SDL_strlcpy) when a dead key composes; in sanitizer builds that report
-# inside SDL is suppressed, any other one still ends the probe.
-printf 'interceptor_via_lib:libSDL2-2.0.so.0\n' >"$work/asan.supp"
-chmod 644 "$work/asan.supp"
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}suppressions=$work/asan.supp"
+x11_suppress_library_reports "$work"
 
 logged() { grep -qxF -- "$1" "$work/probe.log"; }
 # Waits (at most 20 s: the machine may be busy) for a line in the probe's log.
@@ -136,8 +133,14 @@ under_load() {  # under_load COMMAND...: two busy loops beside the command
 }
 check "clipboard requestors that vanish: the program answers on" \
   under_load "$vanishing_requestor" selection 10
-check "drag sources that vanish: the program answers on" \
-  under_load "$vanishing_requestor" dnd "$win" 5
+if [[ $backend == sdl ]]; then
+  # SDL asks a drop's source for its text even with drops turned off, then refuses it.
+  check "drag sources that vanish: the program answers on" \
+    under_load "$vanishing_requestor" dnd "$win" 5
+else
+  check "drag sources that vanish: the program refuses their drops and answers on" \
+    under_load "$vanishing_requestor" dnd-refused "$win" 5
+fi
 # The program may read an error of its answer only after it answered the next request.
 reported() {  # reported PATTERN: waits for a line of the program's output
   for _ in $(seq 400); do
@@ -150,9 +153,40 @@ for request in 18 25; do
   check "request $request on a gone window was reported and dropped" \
     reported "^x11: request $request on window .*, which no longer exists, ignored"
 done
-check "BadAtom from a requestor without property was reported and dropped" \
-  reported "^x11: request 18.0 failed: BadAtom .*ignored"
+if [[ $backend == sdl ]]; then
+  # SDL answers a requestor of the old kind into property None.
+  check "BadAtom from a requestor without property was reported and dropped" \
+    reported "^x11: request 18.0 failed: BadAtom .*ignored"
+else
+  # XCB answers it into the property its target names, as the old convention has it.
+  check "a requestor without property got its answer without an error" \
+    bash -c "! grep -q BadAtom '$work/probe.out'"
+fi
 check "the program still runs" kill -0 "$probe_pid"
+
+# Large texts both ways (more than one request holds: they go in pieces): 3 MB from xclip
+# into the program, then the program's 2 MB text read back by xclip. SDL 2.26 reads no text
+# that comes in pieces (INCR): through it the text in is one that xclip sends whole.
+big_lines=200000
+[[ $backend == sdl ]] && big_lines=20000
+big_text() {  # big_text N: N lines "Zeile I äöüß"
+  python3 -c 'import sys
+sys.stdout.write("".join(f"Zeile {i} äöüß\n" for i in range(int(sys.argv[1]))))' "$1"
+}
+fnv() { python3 -c 'import sys
+h = 2166136261
+for b in sys.stdin.buffer.read(): h = ((h ^ b) * 16777619) & 0xFFFFFFFF
+print(h)'; }
+big_text "$big_lines" >"$work/big-in.txt"
+timeout 20 xclip -selection clipboard -i "$work/big-in.txt" 2>/dev/null
+xdotool key F10
+big_in="$(python3 -c 'import sys; print(len(open(sys.argv[1], encoding="utf-8").read()))' "$work/big-in.txt") $(fnv <"$work/big-in.txt")"
+check "a large clipboard text arrived whole ($(wc -c <"$work/big-in.txt") bytes)" wait_for "big clipboard $big_in"
+check "the program put its large text on the clipboard" wait_for_count "big clipboard set " 1
+big_text 100000 >"$work/big-out.txt"
+timeout 20 xclip -selection clipboard -o >"$work/big-read.txt" 2>/dev/null
+check "xclip read the program's large text whole ($(wc -c <"$work/big-read.txt") of $(wc -c <"$work/big-out.txt") bytes)" \
+  cmp -s "$work/big-out.txt" "$work/big-read.txt"
 
 # What the window shows is the program's own picture, pixel for pixel.
 xdotool key F9
@@ -462,9 +496,10 @@ for n in 1 2 3; do
   check "a drop from a gone source, then close: exit 0 (run $n)" quits_after_gone_drop "$n"
 done
 
-# Xlib's compose table from its cache: a user's first start parses the Compose file and
-# leaves the cache under ~/.cache/quorvel/compose, the next start maps it; umlauts and dead
-# keys compose either way. Xlib keeps no cache for root, so as root the probe runs as nobody.
+# Dead keys in a fresh start as an ordinary user. With SDL, Xlib's compose table from its
+# cache: a user's first start parses the Compose file and leaves the cache under
+# ~/.cache/quorvel/compose, the next start maps it; umlauts and dead keys compose either way.
+# Xlib keeps no cache for root, so as root the probe runs as nobody.
 home="$work/home"
 mkdir -p "$home"
 runner=()
@@ -510,7 +545,10 @@ cached_start() {  # cached_start N: types dead acute, e and ä into a fresh prob
   wait "$pid" 2>/dev/null
   grep -qxF "text éä" "$log" 2>/dev/null
 }
-if [[ -n $home ]]; then
+if [[ -n $home && $backend != sdl ]]; then
+  # xkbcommon reads the compose table itself, with no cache: a user's start composes.
+  check "start as a user: dead acute e and ä compose" cached_start 1
+elif [[ -n $home ]]; then
   check "first start of a user: dead acute e and ä compose" cached_start 1
   cache_file=$(find "$home/.cache/quorvel/compose" -type f -size +1k 2>/dev/null | head -1)
   check "Xlib left its compose cache in ~/.cache/quorvel/compose" test -n "$cache_file"

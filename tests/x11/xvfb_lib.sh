@@ -43,6 +43,20 @@ x11_start_xvfb() {
   exit 1
 }
 
+# x11_suppress_library_reports DIR: sanitizer reports that are known to come from inside
+# the display libraries are suppressed (the file goes into DIR); any other one still ends the
+# program.
+#  - Debian's SDL 2.26 reads past the end of a key's text it converted with SDL_iconv_string
+#    (then copied with SDL_strlcpy) when a dead key composes.
+#  - libxkbcommon-x11 copies the names in the server's keymap reply with strndup(name,
+#    length); the last name ends where the reply ends, without a NUL, which strndup allows
+#    but strict_string_checks reads past (it checks strlen + 1).
+x11_suppress_library_reports() {
+  printf 'interceptor_via_lib:libSDL2-2.0.so.0\ninterceptor_via_lib:libxkbcommon-x11.so.0\n' >"$1/asan.supp"
+  chmod 644 "$1/asan.supp"
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}suppressions=$1/asan.supp"
+}
+
 passed=0
 failed=0
 check() {  # check NAME CONDITION-COMMAND...

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/text.h"
+#include "backend/window_backend.h"
 #include "ui/keys.h"
 
 namespace xb::sdl {
@@ -119,45 +119,7 @@ bool swallowsText(SDL_Keycode sym, Uint16 mod) {
 }
 
 std::string textToCp850(const char* utf8, int& refused) {
-  std::string out;
-  refused = 0;
-  if (!utf8) return out;
-  const auto* p = reinterpret_cast<const unsigned char*>(utf8);
-  while (*p) {
-    char32_t u;
-    int len;
-    if (*p < 0x80) {
-      u = *p;
-      len = 1;
-    } else if ((*p & 0xE0) == 0xC0) {
-      u = *p & 0x1F;
-      len = 2;
-    } else if ((*p & 0xF0) == 0xE0) {
-      u = *p & 0x0F;
-      len = 3;
-    } else if ((*p & 0xF8) == 0xF0) {
-      u = *p & 0x07;
-      len = 4;
-    } else {
-      ++refused;
-      ++p;
-      continue;
-    }
-    bool ok = true;
-    for (int i = 1; i < len; ++i) {
-      if ((p[i] & 0xC0) != 0x80) {
-        ok = false;
-        len = i;
-        break;
-      }
-      u = (u << 6) | (p[i] & 0x3F);
-    }
-    p += len;
-    auto c = ok && u >= 32 && u != 127 ? unicodeToCp(u) : std::nullopt;
-    if (c) out.push_back(static_cast<char>(*c));
-    else ++refused;
-  }
-  return out;
+  return typedTextToCp850(utf8 ? utf8 : "", refused);
 }
 
 }  // namespace xb::sdl

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "backend/sdl/keymap.h"
+#include "backend/window_backend.h"
 #include "backend/sdl/sdl_system.h"
 #include "backend/sdl/sdl_window.h"
 #include "render/scene.h"
@@ -22,22 +23,11 @@
 namespace xb {
 namespace {
 
-// Text measured as it is drawn, so a click finds the character under it.
-class PangoTextMetrics : public TextMetrics {
- public:
-  double textWidth(const XbpWindow& part, std::string_view cp850) const override {
-    return render::pangoMetrics().textWidth(render::fontOf(part), std::string(cp850));
-  }
-  double lineHeight(const XbpWindow& part) const override {
-    return render::pangoMetrics().lineHeight(render::fontOf(part));
-  }
-};
-
 struct Geometry {
   int x, y, w, h;
 };
 
-class SdlBackend : public Backend {
+class SdlBackend : public Backend, public WindowPictures {
  public:
   SdlBackend() { SDL_StartTextInput(); }
   ~SdlBackend() override {
@@ -187,14 +177,14 @@ class SdlBackend : public Backend {
         rects.clear();  // everything
         w->win->present(w->scene->picture(), rects);
         w->exposed = false;
-        firstFrame();
+        reportFirstFrame();
       } else if (!rects.empty()) {
         w->win->present(w->scene->picture(), rects);
       }
     }
   }
 
-  bool writePicture(const WindowRef& top, const std::string& path) {
+  bool writePicture(const WindowRef& top, const std::string& path) override {
     Win* w = top ? find(*top) : nullptr;
     if (!w) return render::writeWindowPng(top, path, true);
     flush();  // what is written is what the window shows
@@ -393,22 +383,9 @@ class SdlBackend : public Backend {
     }
   }
 
-  void firstFrame() {
-    if (firstFrameDone_) return;
-    firstFrameDone_ = true;
-    // For the start-up measurement: the launcher passes the CLOCK_MONOTONIC time of exec.
-    if (const char* t0 = std::getenv("XB_EXEC_NS")) {
-      timespec ts;
-      clock_gettime(CLOCK_MONOTONIC, &ts);
-      double now = static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
-      std::fprintf(stderr, "first-frame-ms %.2f\n", (now - std::strtod(t0, nullptr)) / 1e6);
-    }
-  }
-
   std::vector<std::unique_ptr<Win>> wins_;
   PangoTextMetrics metrics_;
   bool swallowText_ = false;
-  bool firstFrameDone_ = false;
   int tones_ = 0;
 };
 
@@ -425,11 +402,6 @@ std::unique_ptr<Backend> makeSdlBackend(std::string& whyNot) {
     return nullptr;
   }
   return std::make_unique<SdlBackend>();
-}
-
-bool writeWindowPicture(const WindowRef& top, const std::string& path) {
-  if (auto* s = dynamic_cast<SdlBackend*>(&backend())) return s->writePicture(top, path);
-  return render::writeWindowPng(top, path, true);
 }
 
 }  // namespace xb
