@@ -1,6 +1,8 @@
-// The demonstration program. It shows its form in a real window when a display is there;
-// `--backend headless --script FILE` runs it without one, driven by a script.
+// The demonstration program. It shows its form in a real window when a display is there,
+// in the terminal when there is none and it runs in one; `--backend headless --script FILE`
+// runs it without either, driven by a script.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -9,6 +11,7 @@
 #include "app/application.h"
 #include "backend/headless/headless.h"
 #include "backend/sdl/sdl_backend.h"
+#include "backend/terminal/terminal_backend.h"
 #include "core/system.h"
 #include "core/text.h"
 #include "render/scene.h"
@@ -18,11 +21,20 @@ namespace {
 
 int usage(const char* why) {
   std::fprintf(stderr,
-               "demo: %s\nusage: demo [--backend sdl|headless] [--script FILE]\n"
+               "demo: %s\nusage: demo [--backend sdl|terminal|headless] [--script FILE]\n"
                "  --backend sdl       a real window (the default when a display is there)\n"
+               "  --backend terminal  in the terminal (the default without a display)\n"
                "  --backend headless  no display; input comes from the script\n",
                why);
   return 2;
+}
+
+// Without a display, a program started in a terminal runs in it.
+std::string defaultBackend() {
+  auto set = [](const char* v) { return v && *v; };
+  if (!set(std::getenv("DISPLAY")) && !set(std::getenv("WAYLAND_DISPLAY")) && xb::terminalAvailable())
+    return "terminal";
+  return "sdl";
 }
 
 }  // namespace
@@ -53,7 +65,7 @@ int main(int argc, char** argv) {
   xb::setAppName(ec ? std::string(argv[0]) : self.string());
 
   std::shared_ptr<xb::headless::HeadlessBackend> headless;
-  if (backendName.empty()) backendName = script.empty() ? "sdl" : "headless";
+  if (backendName.empty()) backendName = script.empty() ? defaultBackend() : "headless";
   if (backendName == "headless") {
     headless = xb::headless::HeadlessBackend::install();
     headless->setScreenshotWriter(xb::render::screenshotTo);
@@ -63,15 +75,15 @@ int main(int argc, char** argv) {
         return 2;
       }
     }
-  } else if (backendName == "sdl") {
+  } else if (backendName == "sdl" || backendName == "terminal") {
     if (!script.empty()) return usage("--script needs --backend headless");
     std::string whyNot;
-    auto sdl = xb::makeSdlBackend(whyNot);
-    if (!sdl) {
+    auto b = backendName == "sdl" ? xb::makeSdlBackend(whyNot) : xb::makeTerminalBackend(whyNot);
+    if (!b) {
       std::fprintf(stderr, "demo: %s\n", whyNot.c_str());
       return 2;
     }
-    xb::setBackend(std::shared_ptr<xb::Backend>(std::move(sdl)));
+    xb::setBackend(std::shared_ptr<xb::Backend>(std::move(b)));
   } else {
     return usage(("unknown backend: " + backendName).c_str());
   }

@@ -37,7 +37,7 @@ bool showsFocus(const XbpWindow& part) {
   return p && dynamic_cast<XbpComboBox*>(p.get()) && p->hasInputFocus();
 }
 
-DrawList editPartLook(XbpEditBase& e, double w, double h) {
+DrawList editPartLook(XbpEditBase& e, double w, double h, Metrics& metrics) {
   std::string text = e.shownText();
   int s = std::min(e.markStart(), e.markEnd()) - 1, t = std::max(e.markStart(), e.markEnd()) - 1;
   if (auto* m = dynamic_cast<XbpMle*>(&e)) {
@@ -60,7 +60,7 @@ DrawList editPartLook(XbpEditBase& e, double w, double h) {
     look.editable = e.editable;
     look.colours = coloursOf(e);
     look.font = fontOf(e);
-    return mleLook(look, pangoMetrics());
+    return mleLook(look, metrics);
   }
   EditLook look;
   look.w = w;
@@ -79,7 +79,7 @@ DrawList editPartLook(XbpEditBase& e, double w, double h) {
   return editLook(look);
 }
 
-DrawList staticPartLook(XbpStatic& s, double w, double h) {
+DrawList staticPartLook(XbpStatic& s, double w, double h, Metrics& metrics) {
   StaticLook look;
   look.w = w;
   look.h = h;
@@ -107,10 +107,10 @@ DrawList staticPartLook(XbpStatic& s, double w, double h) {
     case statictype::kVLine: look.kind = StaticLook::vLine; break;
     default: look.kind = StaticLook::text; break;
   }
-  return staticLook(look, pangoMetrics());
+  return staticLook(look, metrics);
 }
 
-DrawList listPartLook(XbpListBox& l, double w, double h) {
+DrawList listPartLook(XbpListBox& l, double w, double h, Metrics& metrics) {
   ListLook look;
   look.w = w;
   look.h = h;
@@ -126,7 +126,7 @@ DrawList listPartLook(XbpListBox& l, double w, double h) {
   look.itemHeight = l.itemHeight();
   look.colours = coloursOf(l);
   look.font = fontOf(l);
-  return listLook(look, pangoMetrics());
+  return listLook(look, metrics);
 }
 
 }  // namespace
@@ -141,6 +141,10 @@ DrawList partLook(XbpWindow& part, bool decorated) {
 }
 
 DrawList partLook(XbpWindow& part, bool decorated, double w, double h) {
+  return partLook(part, decorated, w, h, pangoMetrics());
+}
+
+DrawList partLook(XbpWindow& part, bool decorated, double w, double h, Metrics& metrics) {
   if (auto* d = dynamic_cast<XbpDialog*>(&part)) {
     if (!decorated) return {};
     DialogLook look;
@@ -154,7 +158,7 @@ DrawList partLook(XbpWindow& part, bool decorated, double w, double h) {
     look.font = fontOf(part);
     return dialogLook(look);
   }
-  if (auto* e = dynamic_cast<XbpEditBase*>(&part)) return editPartLook(*e, w, h);
+  if (auto* e = dynamic_cast<XbpEditBase*>(&part)) return editPartLook(*e, w, h, metrics);
   if (auto* m = dynamic_cast<XbpMenu*>(&part)) {
     MenuLook look;
     MenuLayout lay;
@@ -175,8 +179,8 @@ DrawList partLook(XbpWindow& part, bool decorated, double w, double h) {
     look.font = fontOf(*m);
     return menuLook(look, lay);
   }
-  if (auto* l = dynamic_cast<XbpListBox*>(&part)) return listPartLook(*l, w, h);
-  if (auto* s = dynamic_cast<XbpStatic*>(&part)) return staticPartLook(*s, w, h);
+  if (auto* l = dynamic_cast<XbpListBox*>(&part)) return listPartLook(*l, w, h, metrics);
+  if (auto* s = dynamic_cast<XbpStatic*>(&part)) return staticPartLook(*s, w, h, metrics);
   if (auto* b = dynamic_cast<XbpPushButton*>(&part)) {
     ButtonLook look;
     look.w = w;
