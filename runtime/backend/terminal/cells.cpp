@@ -176,6 +176,11 @@ class Painter {
         Cell& cell = g_.at(k, r);
         cell = Cell{};
         cell.bg = f.colour;
+        // A scroll bar's track is shaded, so the thumb (a plain face) stands out in it.
+        if (f.colour == render::sysclr::kScrollBar) {
+          cell.ch = U'░';
+          cell.fg = render::sysclr::kButtonShadow;
+        }
       }
   }
 
@@ -211,8 +216,9 @@ class Painter {
       }
       return;
     }
-    // A raised part too small for lines is a button: brackets at its ends.
-    if ((f.style == render::FrameStyle::Raised || f.style == render::FrameStyle::Pressed) && c.cols >= 2) {
+    // A raised part too small for lines is a button: brackets at its ends, when there is
+    // room for something between them.
+    if ((f.style == render::FrameStyle::Raised || f.style == render::FrameStyle::Pressed) && c.cols >= 3) {
       int r = std::clamp(static_cast<int>(std::floor((px.y + px.h / 2) / kCellH)), c.row, c.bottom() - 1);
       glyph(c.col, r, U'[', render::sysclr::kButtonText);
       glyph(c.right() - 1, r, U']', render::sysclr::kButtonText);

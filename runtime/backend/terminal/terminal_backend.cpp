@@ -607,7 +607,9 @@ class TerminalBackend : public Backend {
       wtimeout(stdscr, 0);
       wint_t next = 0;
       int r2 = wget_wch(stdscr, &next);
-      if (r2 == OK) {
+      if (r2 == OK && next == 27) {
+        unget_wch(next);  // Esc pressed twice: two Esc keys
+      } else if (r2 == OK) {
         alt = true;
         ch = next;
       } else if (r2 == KEY_CODE_YES) {
