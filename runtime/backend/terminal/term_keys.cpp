@@ -89,6 +89,48 @@ int keyCodeOfName(std::string_view name) {
   return 0;
 }
 
+std::vector<KeySequence> xtermKeySequences() {
+  std::vector<KeySequence> out;
+  // CSI 1;m X for the cursor keys and Home/End, CSI n;m ~ for the editing keys.
+  struct Letter {
+    char final;
+    int vk;
+  };
+  static constexpr Letter kLetters[] = {{'A', vk::kUp},   {'B', vk::kDown}, {'C', vk::kRight},
+                                        {'D', vk::kLeft}, {'H', vk::kHome}, {'F', vk::kEnd}};
+  struct Tilde {
+    int n;
+    int vk;
+  };
+  static constexpr Tilde kTildes[] = {{2, vk::kInsert}, {3, vk::kDelete}, {5, vk::kPrior}, {6, vk::kNext}};
+  // F1-F4 are SS3 P..S alone and CSI 1;m P..S with modifiers; F5-F12 CSI n~.
+  static constexpr int kFn[] = {0, 0, 0, 0, 15, 17, 18, 19, 20, 21, 23, 24};
+  for (int m = 2; m <= 8; ++m) {
+    int mods = modBitsOfDigit(m);
+    std::string ms = std::to_string(m);
+    for (const Letter& l : kLetters) out.push_back({"\033[1;" + ms + l.final, key::virt(l.vk, mods)});
+    for (const Tilde& t : kTildes) out.push_back({"\033[" + std::to_string(t.n) + ";" + ms + "~", key::virt(t.vk, mods)});
+    for (int f = 0; f < 12; ++f) {
+      std::string seq = f < 4 ? "\033[1;" + ms + static_cast<char>('P' + f)
+                              : "\033[" + std::to_string(kFn[f]) + ";" + ms + "~";
+      out.push_back({seq, key::virt(vk::kF1 + f, mods)});
+    }
+  }
+  // Unmodified keys in their other spellings (normal and application cursor mode, the
+  // VT220 Home/End of tmux and screen, rxvt's).
+  for (const Letter& l : kLetters) {
+    out.push_back({std::string("\033[") + l.final, key::virt(l.vk)});
+    out.push_back({std::string("\033O") + l.final, key::virt(l.vk)});
+  }
+  for (auto [seq, v] : {std::pair{"\033[1~", vk::kHome}, std::pair{"\033[4~", vk::kEnd},
+                        std::pair{"\033[7~", vk::kHome}, std::pair{"\033[8~", vk::kEnd}})
+    out.push_back({seq, key::virt(v)});
+  for (int f = 0; f < 4; ++f) out.push_back({std::string("\033O") + static_cast<char>('P' + f), key::virt(vk::kF1 + f)});
+  for (int f = 4; f < 12; ++f) out.push_back({"\033[" + std::to_string(kFn[f]) + "~", key::virt(vk::kF1 + f)});
+  out.push_back({"\033[Z", key::kShiftTab});
+  return out;
+}
+
 int keyCodeOfChar(char32_t ch, bool alt, bool& refused) {
   refused = false;
   if (alt) {

@@ -184,6 +184,7 @@ class TerminalBackend : public Backend {
                   BUTTON_SHIFT | BUTTON_CTRL | BUTTON_ALT | REPORT_MOUSE_POSITION,
               nullptr);
     mouseinterval(0);  // presses and releases as they come; double clicks are counted here
+    defineMissingKeys();
     osc52_ = term::capability("Ms");
     curs_set(0);
     getmaxyx(stdscr, rows_, cols_);
@@ -280,7 +281,14 @@ class TerminalBackend : public Backend {
 
   Size screenSize() const override { return {cols_ * kCellW, rows_ * kCellH}; }
 
-  // Draws everything that changed and shows it. Public for the benchmark's sake.
+  std::vector<std::string> screenRows() {
+    render();
+    std::vector<std::string> out;
+    for (int r = 0; r < grid_.rows(); ++r) out.push_back(grid_.rowText(r));
+    return out;
+  }
+
+  // Draws everything that changed and shows it.
   void render() {
     if (!screen_) return;
     set_term(screen_);
@@ -591,6 +599,15 @@ class TerminalBackend : public Backend {
 
   // ---- input ----
 
+  // Sequences the terminal's description does not name get codes of our own.
+  void defineMissingKeys() {
+    int next = 0x3000;
+    for (const term::KeySequence& k : term::xtermKeySequences()) {
+      if (key_defined(k.seq.c_str()) != 0) continue;  // known (or a prefix of a known one)
+      if (define_key(k.seq.c_str(), next) == OK) own_[next++] = k.code;
+    }
+  }
+
   bool handle(int r, wint_t ch) {
     if (r == KEY_CODE_YES) {
       if (ch == KEY_RESIZE) {
@@ -598,6 +615,7 @@ class TerminalBackend : public Backend {
         return false;
       }
       if (ch == KEY_MOUSE) return mouse();
+      if (auto it = own_.find(static_cast<int>(ch)); it != own_.end()) return key(it->second);
       const char* n = keyname(static_cast<int>(ch));
       return key(n ? term::keyCodeOfName(n) : 0);
     }
@@ -614,7 +632,8 @@ class TerminalBackend : public Backend {
         ch = next;
       } else if (r2 == KEY_CODE_YES) {
         const char* n = keyname(static_cast<int>(next));
-        int code = n ? term::keyCodeOfName(n) : 0;
+        auto own = own_.find(static_cast<int>(next));
+        int code = own != own_.end() ? own->second : n ? term::keyCodeOfName(n) : 0;
         return key(code >= key::kVirtual ? code | key::kAlt : code);
       }
     }
@@ -724,6 +743,7 @@ class TerminalBackend : public Backend {
   bool dirty_ = true;
   bool firstFrameDone_ = false;
   std::map<int, int> pairs_;
+  std::map<int, int> own_;  // key codes we defined -> the runtime's
   int held_ = 0;
   struct {
     MouseButton button = MouseButton::left;
@@ -809,6 +829,11 @@ std::unique_ptr<Backend> open(FILE* in, FILE* out, const std::string& termName, 
 }
 
 }  // namespace
+
+std::vector<std::string> terminalScreen(Backend& b) {
+  auto* t = dynamic_cast<TerminalBackend*>(&b);
+  return t ? t->screenRows() : std::vector<std::string>{};
+}
 
 bool terminalAvailable() { return isatty(0) && isatty(1); }
 

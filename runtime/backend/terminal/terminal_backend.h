@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/backend.h"
 
@@ -23,5 +24,9 @@ std::unique_ptr<Backend> makeTerminalBackend(std::string& whyNot);
 // terminal type; the signal handlers are left alone.
 std::unique_ptr<Backend> makeTerminalBackend(FILE* in, FILE* out, const std::string& term,
                                              std::string& whyNot);
+
+// What a terminal backend shows now, one UTF-8 string per row, after drawing whatever
+// changed (for tests and benchmarks); empty for another backend.
+std::vector<std::string> terminalScreen(Backend& b);
 
 }  // namespace xb

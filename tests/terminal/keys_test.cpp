@@ -1,0 +1,184 @@
+// Terminal keys as the runtime's key codes: the name table alone, and what real terminal
+// byte sequences become when ncurses decodes them for the backend on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include "backend/terminal/term_keys.h"
+#include "backend/terminal/terminal_backend.h"
+#include "core/error.h"
+#include "core/text.h"
+#include "tests/terminal/pty_session.h"
+#include "ui/dialog.h"
+#include "ui/events.h"
+#include "ui/keys.h"
+#include "ui/sle.h"
+
+namespace xb::term {
+namespace {
+
+TEST(TerminalKeys, NamesOfDecodedKeys) {
+  struct Case {
+    const char* name;
+    int code;
+  } const cases[] = {
+      {"KEY_LEFT", key::kLeft},
+      {"KEY_HOME", key::kHome},
+      {"KEY_NPAGE", key::kPgDn},
+      {"KEY_DC", key::kDel},
+      {"KEY_BTAB", key::kShiftTab},
+      {"KEY_BACKSPACE", key::kBackspace},
+      {"KEY_SLEFT", key::kShiftLeft},
+      {"KEY_SF", key::kShiftDown},
+      {"KEY_SR", key::kShiftUp},
+      {"KEY_SIC", key::kShiftIns},
+      {"KEY_SDC", key::kShiftDel},
+      {"KEY_F(1)", key::kF(1)},
+      {"KEY_F(4)", key::kF4},
+      {"KEY_F(12)", key::kF(12)},
+      // xterm's groups of twelve: Shift, Ctrl, Ctrl+Shift, Alt, Alt+Shift.
+      {"KEY_F(16)", key::virt(key::vk::kF1 + 3, key::kShift)},
+      {"KEY_F(25)", key::virt(key::vk::kF1, key::kCtrl)},
+      {"KEY_F(40)", key::virt(key::vk::kF1 + 3, key::kCtrl + key::kShift)},
+      {"KEY_F(52)", key::kAltF4},
+      {"KEY_F(61)", key::virt(key::vk::kF1, key::kAlt + key::kShift)},
+      // Extended capabilities: the digit is the modifier.
+      {"kLFT5", key::kCtrlLeft},
+      {"kRIT5", key::kCtrlRight},
+      {"kHOM5", key::kCtrlHome},
+      {"kEND5", key::kCtrlEnd},
+      {"kIC5", key::kCtrlIns},
+      {"kDC5", key::kCtrlDel},
+      {"kDN2", key::kShiftDown},
+      {"kRIT6", key::virt(key::vk::kRight, key::kCtrl + key::kShift)},
+      {"kUP3", key::virt(key::vk::kUp, key::kAlt)},
+      {"kNXT8", key::virt(key::vk::kNext, key::kCtrl + key::kAlt + key::kShift)},
+      // Nothing the runtime has a code for.
+      {"KEY_MOUSE", 0},
+      {"KEY_RESIZE", 0},
+      {"KEY_F(64)", 0},
+      {"KEY_F(0)", 0},
+      {"KEY_F(x)", 0},
+      {"kLFT9", 0},
+      {"kLFT1", 0},
+      {"kFOO5", 0},
+      {"", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(keyCodeOfName(c.name), c.code);
+  }
+}
+
+TEST(TerminalKeys, Characters) {
+  struct Case {
+    char32_t ch;
+    bool alt;
+    int code;
+    bool refused;
+  } const cases[] = {
+      {U'a', false, 'a', false},
+      {U'ä', false, 0x84, false},  // CP850
+      {U'ß', false, 0xE1, false},
+      {U'€', false, 0, true},  // not in CP850: refused, never a wrong character
+      {U'\t', false, key::kTab, false},
+      {U'\r', false, key::kEnter, false},
+      {27, false, key::kEsc, false},
+      {127, false, key::kBackspace, false},
+      {3, false, key::kCtrlC, false},
+      {0, false, key::virt(key::vk::kSpace, key::kCtrl), false},
+      {U'x', true, key::virt('X', key::kAlt), false},
+      {U'X', true, key::virt('X', key::kAlt + key::kShift), false},
+      {U'5', true, key::virt('5', key::kAlt), false},
+      {27, true, key::kEsc, false},
+      {U'.', true, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.ch) << (c.alt ? " with Alt" : ""));
+    bool refused = false;
+    EXPECT_EQ(keyCodeOfChar(c.ch, c.alt, refused), c.code);
+    EXPECT_EQ(refused, c.refused);
+  }
+}
+
+// The backend on a pseudo-terminal of the given type, with one focused edit line whose
+// keyboard callback records every key it gets.
+class TerminalInput : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pty.ok());
+    std::string why;
+    auto b = makeTerminalBackend(pty.in(), pty.out(), GetParam(), why);
+    ASSERT_TRUE(b) << why;
+    setBackend(std::shared_ptr<Backend>(std::move(b)));
+    resetUiForTesting();
+    dlg = newPart<XbpDialog>(AppDesktop(), Value(), pointValue(0, 0), pointValue(400, 300));
+    dlg->create();
+    sle = newPart<XbpSle>(Value(dlg->drawingArea()), Value(), pointValue(10, 200), pointValue(200, 20));
+    sle->setSlot(Slot::keyboard, Value(makeBlock([this](Args a) -> Value {
+                   keys.push_back(static_cast<int>(a[0].num()));
+                   return Value(true);  // taken: Alt+F4 does not go on to close the dialog
+                 })));
+    sle->create();
+    SetAppFocus(Value(sle));
+    dispatchQueuedEvents();
+  }
+  void TearDown() override {
+    resetUiForTesting();
+    setBackend(nullptr);
+  }
+  // The keys the bytes stand for, once the backend has taken them all.
+  std::vector<int> keysOf(const std::string& bytes, size_t expected) {
+    keys.clear();
+    pty.type(bytes);
+    for (int i = 0; i < 50 && keys.size() < expected; ++i) {
+      if (backend().waitInput(0.2) == Backend::Input::got) dispatchQueuedEvents();
+    }
+    return keys;
+  }
+
+  test::PtySession pty{100, 40};
+  std::shared_ptr<XbpDialog> dlg;
+  std::shared_ptr<XbpSle> sle;
+  std::vector<int> keys;
+};
+
+TEST_P(TerminalInput, SequencesBecomeTheRuntimesKeys) {
+  struct Case {
+    const char* bytes;
+    int code;
+  } const cases[] = {
+      {"\033OS", key::kF4},                   // F4
+      {"\033[1;3S", key::kAltF4},             // Alt+F4
+      {"\033[15;2~", key::virt(key::vk::kF1 + 4, key::kShift)},  // Shift+F5
+      {"\033[Z", key::kShiftTab},
+      {"\t", key::kTab},
+      {"\r", key::kEnter},
+      {"\177", key::kBackspace},
+      {"\033[1;5D", key::kCtrlLeft},
+      {"\033[1;5C", key::kCtrlRight},
+      {"\033[1;5H", key::kCtrlHome},
+      {"\033[1;5F", key::kCtrlEnd},
+      {"\033[1;2B", key::kShiftDown},
+      {"\033[2;2~", key::kShiftIns},
+      {"\033[2;5~", key::kCtrlIns},
+      {"\033[3;2~", key::kShiftDel},
+      {"\033[3;5~", key::kCtrlDel},
+      {"\033[6~", key::kPgDn},
+      {"\033x", key::virt('X', key::kAlt)},
+      {"\303\244", 0x84},  // ä in UTF-8, CP850 inside
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(cpToUtf8(key::nameOfCode(c.code)));
+    EXPECT_EQ(keysOf(c.bytes, 1), std::vector<int>{c.code});
+  }
+}
+
+TEST_P(TerminalInput, EscTwiceIsTwoEscKeysAndForeignCharactersAreRefused) {
+  EXPECT_EQ(keysOf("\033\033", 2), (std::vector<int>{key::kEsc, key::kEsc}));
+  // The euro sign has no place in CP850: nothing is typed, the next key still comes.
+  EXPECT_EQ(keysOf("\342\202\254a", 1), std::vector<int>{'a'});
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, TerminalInput, ::testing::Values("xterm-256color", "screen-256color"));
+
+}  // namespace
+}  // namespace xb::term
