@@ -10,6 +10,7 @@ packages=(
   libsdl2-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core
   xvfb xdotool xclip x11-apps imagemagick locales
   libx11-dev
+  libncurses-dev tmux
   gdal-bin
   python3-dbf python3-dbfread
 )

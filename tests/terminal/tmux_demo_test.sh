@@ -35,6 +35,10 @@ lacks() { ! screen | grep -qF -- "$1"; }
 # The line of the screen that holds the text (first match), empty when none.
 line_of() { screen | grep -F -- "$1" | head -n 1; }
 caret_shown() { [[ $(fmt '#{cursor_flag}') == 1 ]]; }
+# The caret is shown on the row that holds the text.
+caret_on_row_with() {
+  caret_shown && screen | sed -n "$(($(fmt '#{cursor_y}') + 1))p" | grep -qF -- "$1"
+}
 caret_hidden() { [[ $(fmt '#{cursor_flag}') == 0 ]]; }
 
 # The pane runs the demo and then reports its exit, so what the demo left behind (the
@@ -51,12 +55,14 @@ exec sleep 600
 EOF
 
 # start NAME WIDTH HEIGHT TERM [ARGS]
+# Each run gets a session of its own; the previous one is left to end with the server.
+runs=0
 start() {
   local name=$1 w=$2 h=$3
   shift 3
-  tm kill-session -t "$name" 2>/dev/null
-  tm new-session -d -s "$name" -x "$w" -y "$h" "bash $tmp/run.sh $*"
-  pane="$name"
+  runs=$((runs + 1))
+  pane="$name-$runs"
+  tm new-session -d -s "$pane" -x "$w" -y "$h" "bash $tmp/run.sh $*"
 }
 ended() { shows "exit="; }
 exit_code() { screen | sed -n 's/^exit=\([0-9]*\).*/\1/p' | head -n 1; }
@@ -97,7 +103,7 @@ walk() {
   [[ -n $fieldRow && -n $buttonRow && $fieldRow -lt $buttonRow ]] ||
     fail "the field does not show the chosen 12:30 ($term)"
   lacks "ST:RT" || fail "the field still shows START ($term)"
-  wait_for "the caret in the field ($term)" caret_shown || return
+  wait_for "the caret in the field ($term)" caret_on_row_with "12:30" || return
 
   # Tab to the button (no caret there), Enter: the message box over the form.
   tm send-keys -t "$pane" Tab
@@ -111,10 +117,7 @@ walk() {
 
   # Shift+Tab back into the field: its caret is on the field's row again.
   tm send-keys -t "$pane" BTab
-  wait_for "the caret back in the field ($term)" caret_shown || return
-  local row
-  row=$(fmt '#{cursor_y}')
-  screen | sed -n "$((row + 1))p" | grep -qF "12:30" || fail "the caret is not on the field's row ($term)"
+  wait_for "the caret back in the field's row ($term)" caret_on_row_with "12:30" || return
 
   tm send-keys -t "$pane" Escape
   wait_for "the demo's exit ($term)" ended || return

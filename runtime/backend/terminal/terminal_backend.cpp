@@ -567,14 +567,14 @@ class TerminalBackend : public Backend {
         setcchar(&cc, w, a, 0, &pair);
         mvwadd_wch(stdscr, r, c, &cc);
       }
-    if (caret_.set && !tooSmall()) {
-      wmove(stdscr, caret_.row, caret_.col);
-      curs_set(1);
-    } else {
-      curs_set(0);
-    }
+    // curs_set() writes at once, the rest at doupdate(): the cursor is hidden before the
+    // screen changes and shown only once it stands at the caret.
+    const bool caret = caret_.set && !tooSmall();
+    if (caret) wmove(stdscr, caret_.row, caret_.col);
+    else curs_set(0);
     wnoutrefresh(stdscr);
     doupdate();
+    if (caret) curs_set(1);
     firstFrame();
   }
 
