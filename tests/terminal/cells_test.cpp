@@ -13,20 +13,20 @@ using render::DrawList;
 using render::Rect;
 namespace sysclr = render::sysclr;
 
-TEST(Cells, PixelRectanglesCoverTheCellsOfTheirCentres) {
+TEST(Cells, PixelRectanglesCoverTheCellsWhosePointsTheyHold) {
   struct Case {
     Rect px;
     CellRect cells;
   } const cases[] = {
       {{0, 0, 8, 16}, {0, 0, 1, 1}},
       {{0, 0, 400, 160}, {0, 0, 50, 10}},
-      // The demo's edit line: 100 x 20 at (10, 37) covers two rows' centres.
+      // The demo's edit line: 100 x 20 at (10, 37) holds the points of two rows.
       {{10, 37, 100, 20}, {1, 2, 13, 2}},
-      // Cells whose centres lie outside are not covered, though the rectangle reaches in.
+      // Cells whose points lie outside are not covered, though the rectangle reaches in.
       {{5, 9, 10, 18}, {1, 1, 1, 1}},
       // A thin line between centres still gets the cell its middle is in.
       {{0, 20, 40, 2}, {0, 1, 5, 1}},
-      {{20, 0, 2, 40}, {2, 0, 1, 2}},
+      {{20, 0, 2, 40}, {2, 0, 1, 3}},  // rows' points at y 7.5, 23.5 and 39.5
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.px.x << "," << c.px.y << " " << c.px.w << "x" << c.px.h);
@@ -62,8 +62,8 @@ TEST_F(Paint, TextIsAlignedInItsBoxAndClippedToIt) {
     std::string shown;
   } const cases[] = {
       {render::HAlign::Left, render::VAlign::Top, 0, "  abc               "},
-      // Columns 2..13 hold 12 cells; 3 centred start 4.5 cells in, rounded to the right.
-      {render::HAlign::Center, render::VAlign::Center, 1, "       abc          "},
+      // Centred in x 16..112 the text starts at x 52: in column 6.
+      {render::HAlign::Center, render::VAlign::Center, 1, "      abc           "},
       {render::HAlign::Right, render::VAlign::Bottom, 2, "           abc      "},
   };
   for (const Case& c : cases) {
@@ -178,12 +178,12 @@ TEST_F(Paint, ListItemsOneARowTheMarkedOneHighlighted) {
   l.marked = {false, true, false, false, false, false, false};
   l.itemHeight = 16;
   paint(render::listLook(l, cellMetrics()));
-  // The scroll bar is columns 13 and 14: its buttons in the first and last row, the thumb
-  // (a plain face) in rows 1 and 2 of the shaded track.
-  EXPECT_EQ(row(0), " one         ▲      ");
-  EXPECT_EQ(row(1), " two                ");
-  EXPECT_EQ(row(3), " four        ░░     ");
-  EXPECT_EQ(row(4), " five        ▼      ");
+  // The items start at x 4, in column 0. The scroll bar is columns 13 and 14: its buttons
+  // in the first and last row, the thumb (a plain face) in rows 1 and 2 of the shaded track.
+  EXPECT_EQ(row(0), "one          ▲      ");
+  EXPECT_EQ(row(1), "two                 ");
+  EXPECT_EQ(row(3), "four         ░░     ");
+  EXPECT_EQ(row(4), "five         ▼      ");
   EXPECT_EQ(grid.at(1, 1).bg, sysclr::kHighlight);
   EXPECT_EQ(grid.at(1, 1).fg, sysclr::kHighlightText);
   EXPECT_EQ(grid.at(1, 0).bg, sysclr::kEntryField);

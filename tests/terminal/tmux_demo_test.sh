@@ -32,6 +32,9 @@ wait_for() {
 }
 shows() { screen | grep -qF -- "$1"; }
 lacks() { ! screen | grep -qF -- "$1"; }
+# The same for a pattern (a button: its caption between brackets).
+shows_re() { screen | grep -qE -- "$1"; }
+lacks_re() { ! screen | grep -qE -- "$1"; }
 # The line of the screen that holds the text (first match), empty when none.
 line_of() { screen | grep -F -- "$1" | head -n 1; }
 caret_shown() { [[ $(fmt '#{cursor_flag}') == 1 ]]; }
@@ -84,7 +87,7 @@ walk() {
   # START through the field's picture 99:99XXXXXXXXX, the plain combo box's 03:30.
   wait_for "the field's text ($term)" shows "ST:RT" || return
   shows "03:30" || fail "the combo box's text is missing ($term)"
-  shows "[     Test    ]" || fail "the Test button is missing ($term)"
+  shows_re '\[ +Test +\]' || fail "the Test button is missing ($term)"
   lacks "01:00" || fail "a list is open before F4 ($term)"
 
   tm send-keys -t "$pane" F4
@@ -99,7 +102,7 @@ walk() {
   # Item 2 in the field, above the button as the field is.
   local fieldRow buttonRow
   fieldRow=$(screen | grep -n -F "12:30" | head -n 1 | cut -d: -f1)
-  buttonRow=$(screen | grep -n -F "Test    ]" | head -n 1 | cut -d: -f1)
+  buttonRow=$(screen | grep -n -E '\[ +Test +\]' | head -n 1 | cut -d: -f1)
   [[ -n $fieldRow && -n $buttonRow && $fieldRow -lt $buttonRow ]] ||
     fail "the field does not show the chosen 12:30 ($term)"
   lacks "ST:RT" || fail "the field still shows START ($term)"
@@ -109,11 +112,11 @@ walk() {
   tm send-keys -t "$pane" Tab
   wait_for "the focus on the button ($term)" caret_hidden || return
   tm send-keys -t "$pane" Enter
-  wait_for "the message box ($term)" shows "[    OK    ]" || return
+  wait_for "the message box ($term)" shows_re '\[ +OK +\]' || return
   shows "demo" || fail "the message box has no title ($term)"
   [[ $(line_of "test" | grep -c "│") -ge 1 ]] || fail "the message box's text is not inside a window ($term)"
   tm send-keys -t "$pane" Enter
-  wait_for "the message box to close ($term)" lacks "[    OK    ]" || return
+  wait_for "the message box to close ($term)" lacks_re '\[ +OK +\]' || return
 
   # Shift+Tab back into the field: its caret is on the field's row again.
   tm send-keys -t "$pane" BTab

@@ -46,11 +46,10 @@ CellRect CellRect::intersect(const CellRect& o) const {
 
 CellRect cellsOf(const Rect& px) {
   if (px.empty()) return {};
-  // Cell c covers [c*w, (c+1)*w); its centre is c*w + w/2.
-  auto first = [](double a, double unit) { return static_cast<int>(std::ceil(a / unit - 0.5)); };
-  auto last = [](double b, double unit) { return static_cast<int>(std::ceil(b / unit - 0.5)) - 1; };
-  int c0 = first(px.x, kCellW), c1 = last(px.right(), kCellW);
-  int r0 = first(px.y, kCellH), r1 = last(px.bottom(), kCellH);
+  // Cell c stands for the pixel c * unit + point.
+  auto first = [](double a, double unit, double point) { return static_cast<int>(std::ceil((a - point) / unit)); };
+  int c0 = first(px.x, kCellW, kPointX), c1 = first(px.right(), kCellW, kPointX) - 1;
+  int r0 = first(px.y, kCellH, kPointY), r1 = first(px.bottom(), kCellH, kPointY) - 1;
   if (c1 < c0) c0 = c1 = static_cast<int>(std::floor((px.x + px.w / 2) / kCellW));
   if (r1 < r0) r0 = r1 = static_cast<int>(std::floor((px.y + px.h / 2) / kCellH));
   return {c0, r0, c1 - c0 + 1, r1 - r0 + 1};
@@ -248,7 +247,6 @@ class Painter {
   void op(const render::TextOp& t) {
     Rect box = t.box.moved(ox_, oy_);
     CellRect bc = cellsOf(box);
-    CellRect area = bc.intersect(clip_);
     int row = bc.row;
     if (t.valign == render::VAlign::Bottom) row = bc.bottom() - 1;
     else if (t.valign == render::VAlign::Center)
@@ -271,15 +269,19 @@ class Painter {
     double start = box.x;
     if (t.halign == render::HAlign::Right) start = box.right() - x;
     else if (t.halign == render::HAlign::Center) start = box.x + (box.w - x) / 2;
-    // A character goes into the cell that holds its middle.
-    auto colOf = [&](double px) { return static_cast<int>(std::floor((start + px + kCellW / 2) / kCellW)); };
+    // A character goes into the cell its left edge is in: a click there lands less than
+    // half a character from that edge, so the caret goes before it.
+    auto colOf = [&](double px) { return static_cast<int>(std::floor((start + px) / kCellW + 1e-9)); };
     const double fg = t.embossed ? render::sysclr::kGrayText : t.fg;
-    if (row >= area.row && row < area.bottom()) {
+    if (row >= clip_.row && row < clip_.bottom()) {
       for (int i = first; i < n; ++i) {
         unsigned char ch = static_cast<unsigned char>(t.text[static_cast<size_t>(i)]);
         if (ch == '\t') continue;
+        // Inside the box: starting in it and ending at most half a character beyond it.
+        double left = start + xs[static_cast<size_t>(i - first)];
+        if (left < box.x - 0.5 || left + kCellW > box.right() + kCellW / 2) continue;
         int k = colOf(xs[static_cast<size_t>(i - first)]);
-        if (k < area.col || k >= area.right()) continue;
+        if (k < clip_.col || k >= clip_.right()) continue;
         Cell& cell = g_.at(k, row);
         bool sel = i >= t.selStart && i < t.selEnd;
         cell.ch = ch < 32 ? U'?' : cpToUnicode(ch);
@@ -291,12 +293,12 @@ class Painter {
       // Marked blanks between tab stops are marked cells too.
       for (int i = std::max(first, t.selStart); i < std::min(n, t.selEnd); ++i) {
         int a = colOf(xs[static_cast<size_t>(i - first)]), b = colOf(xs[static_cast<size_t>(i - first + 1)]);
-        for (int k = std::max(a, area.col); k < std::min(std::max(b, a + 1), area.right()); ++k) g_.at(k, row).bg = t.selBg;
+        for (int k = std::max(a, clip_.col); k < std::min(std::max(b, a + 1), clip_.right()); ++k) g_.at(k, row).bg = t.selBg;
       }
     }
     if (t.caret >= first && t.caret <= n) {
       int k = colOf(xs[static_cast<size_t>(t.caret - first)]);
-      if (area.contains(k, row)) {
+      if (clip_.contains(k, row)) {
         g_.at(k, row).attrs |= kCaret;
         if (caret_) *caret_ = {true, k, row};
       }

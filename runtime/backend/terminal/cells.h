@@ -1,5 +1,5 @@
 // Draw lists in character cells. A part's look is the same list of operations the Cairo
-// painter draws; here each pixel rectangle becomes the cells whose centres it covers, at a
+// painter draws; here each pixel rectangle becomes the cells it covers, at a
 // fixed cell size, so a form keeps its proportions. Nothing here knows ncurses: the grid is
 // handed to the terminal afterwards, and tests read it directly.
 #pragma once
@@ -12,6 +12,11 @@
 namespace xb::term {
 
 inline constexpr double kCellW = 8, kCellH = 16;
+// The pixel that stands for a cell (from its top-left corner): a rectangle covers the cell
+// when it holds this point, and a click into the cell lands on it. Just left of the middle,
+// so that a click on a character's cell is nearer its left edge than its right one and the
+// caret goes before it (pixel edges are whole numbers: never a tie).
+inline constexpr double kPointX = 3.5, kPointY = 7.5;
 
 // Text measured in cells: every character one cell wide, one cell high. The looks lay out
 // with it what they lay out with Pango on the other backends.
@@ -27,8 +32,8 @@ struct CellRect {
   CellRect intersect(const CellRect& o) const;
   friend bool operator==(const CellRect&, const CellRect&) = default;
 };
-// The cells whose centres lie inside the rectangle; a non-empty rectangle that covers no
-// centre (a thin line, a small arrow) still gets the cell its own centre is in.
+// The cells whose points lie inside the rectangle; a non-empty rectangle that holds no such
+// point (a thin line, a small arrow) still gets the cell its own middle is in.
 CellRect cellsOf(const render::Rect& px);
 
 // Box lines a cell can show; combined where lines meet.

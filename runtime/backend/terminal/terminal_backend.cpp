@@ -655,18 +655,17 @@ class TerminalBackend : public Backend {
     return postKeyInput(code);
   }
 
-  // A cell as a desktop point: the cell's left part, so a click on a character puts the
-  // caret before it.
+  // A cell as a desktop point: the cell's own point (see cells.h).
   Point desktopPoint(int col, int row) {
     std::vector<Win*> order = drawOrder();
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
       Placement p = placementOf(**it);
       if (!p.root || !p.frame.contains(col, row)) continue;
       xb::Rect a = p.root->absoluteRect();
-      double px = (col - p.col0) * kCellW + 1, py = (row - p.row0) * kCellH + kCellH / 2;
+      double px = (col - p.col0) * kCellW + term::kPointX, py = (row - p.row0) * kCellH + term::kPointY;
       return {a.x + px, a.y + a.h - 1 - py};
     }
-    return {col * kCellW + 1, (rows_ - row) * kCellH - kCellH / 2};
+    return {col * kCellW + term::kPointX, rows_ * kCellH - 1 - (row * kCellH + term::kPointY)};
   }
 
   bool mouse() {

@@ -1,6 +1,9 @@
-// Terminal keys as the runtime's key codes: the name table alone, and what real terminal
-// byte sequences become when ncurses decodes them for the backend on a pseudo-terminal.
+// Terminal input as the runtime's events: the key name table alone, and what real terminal
+// byte sequences (keys, mouse reports) become when ncurses decodes them for the backend on a
+// pseudo-terminal.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "backend/terminal/term_keys.h"
 #include "backend/terminal/terminal_backend.h"
@@ -176,6 +179,71 @@ TEST_P(TerminalInput, EscTwiceIsTwoEscKeysAndForeignCharactersAreRefused) {
   EXPECT_EQ(keysOf("\033\033", 2), (std::vector<int>{key::kEsc, key::kEsc}));
   // The euro sign has no place in CP850: nothing is typed, the next key still comes.
   EXPECT_EQ(keysOf("\342\202\254a", 1), std::vector<int>{'a'});
+}
+
+// A mouse report as the terminal type sends it (cells 0-based): xterm's SGR form, or the
+// classic one that screen's description names.
+std::string mouseReport(const std::string& type, int button, bool press, int col, int row) {
+  if (type.rfind("xterm", 0) == 0)
+    return "\033[<" + std::to_string(button) + ";" + std::to_string(col + 1) + ";" + std::to_string(row + 1) +
+           (press ? "M" : "m");
+  return std::string("\033[M") + static_cast<char>(32 + (press ? button : 3)) + static_cast<char>(33 + col) +
+         static_cast<char>(33 + row);
+}
+
+TEST_P(TerminalInput, ClicksReachThePartAndTheCharacterUnderThem) {
+  sle->setData(Args{Value("hello world")});
+  auto other = newPart<XbpSle>(Value(dlg->drawingArea()), Value(), pointValue(10, 150), pointValue(200, 20));
+  other->setData(Args{Value("second")});
+  other->create();
+  // Where the texts are on the screen.
+  auto find = [](const std::string& text, int& col, int& row) {
+    std::vector<std::string> rows = terminalScreen(backend());
+    for (row = 0; row < static_cast<int>(rows.size()); ++row) {
+      std::string r = utf8ToCpLossy(rows[static_cast<size_t>(row)]);
+      if (auto at = r.find(text); at != std::string::npos) {
+        col = static_cast<int>(at);
+        return true;
+      }
+    }
+    return false;
+  };
+  int col = 0, row = 0, col2 = 0, row2 = 0;
+  ASSERT_TRUE(find("hello world", col, row));
+  ASSERT_TRUE(find("second", col2, row2));
+  const std::string type = GetParam();
+  auto pump = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 50 && !done(); ++i)
+      if (backend().waitInput(0.2) == Backend::Input::got) dispatchQueuedEvents();
+    return done();
+  };
+  // Press and release as a hand makes them: each taken before the next comes.
+  auto click = [&](int button, int c, int r) {
+    for (bool press : {true, false}) {
+      pty.type(mouseReport(type, button, press, c, r));
+      for (int i = 0; i < 25; ++i) {
+        bool got = backend().waitInput(0.2) == Backend::Input::got;
+        dispatchQueuedEvents();
+        if (got) break;
+      }
+    }
+  };
+
+  // A click on the "w" of "world" puts the caret before it.
+  click(0, col + 6, row);
+  EXPECT_TRUE(pump([&] { return sle->caret() == 7; })) << "caret at " << sle->caret();
+  // A click into the other line gives it the focus; a right click does not take it back.
+  click(0, col2 + 1, row2);
+  EXPECT_TRUE(pump([&] { return focusHolder() == other; }));
+  click(2, col + 1, row);
+  EXPECT_EQ(focusHolder(), other);
+  // Two presses on one cell: the double click marks the word.
+  click(0, col + 8, row);
+  click(0, col + 8, row);
+  EXPECT_TRUE(pump([&] {
+    return focusHolder() == sle && std::min(sle->markStart(), sle->markEnd()) == 7 &&
+           std::max(sle->markStart(), sle->markEnd()) == 12;
+  })) << sle->markStart() << ".." << sle->markEnd();
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, TerminalInput, ::testing::Values("xterm-256color", "screen-256color"));
