@@ -3,9 +3,12 @@
 # checked with capture-pane, for each terminal type. Then the bad cases: a terminal too
 # small (and enlarged), an unknown TERM, Ctrl+C and SIGTERM (the terminal must be given
 # back). Every wait polls a condition; none sleeps for a fixed time.
-# usage: tmux_demo_test.sh DEMO
+# The error handler's boxes and the default error block's message are checked with ERRTOOL
+# (tests/tools/x11_error in its terminal mode).
+# usage: tmux_demo_test.sh DEMO ERRTOOL
 set -u
-demo=$1
+demo=$(realpath "$1")
+errtool=$(realpath "$2")
 command -v tmux >/dev/null || { echo "tmux is not installed; skipped"; exit 77; }
 
 sock="xbterm-$$"
@@ -50,14 +53,15 @@ tmp=$(mktemp -d)
 trap 'cleanup; rm -rf "$tmp"' EXIT
 cat >"$tmp/run.sh" <<EOF
 trap true INT
+cd "$tmp"
 term=\$1
 shift
-env -u DISPLAY -u WAYLAND_DISPLAY TERM="\$term" LANG=C.UTF-8 "$demo" "\$@"
+env -u DISPLAY -u WAYLAND_DISPLAY TERM="\$term" LANG=C.UTF-8 "\$@"
 echo "exit=\$?"
 exec sleep 600
 EOF
 
-# start NAME WIDTH HEIGHT TERM [ARGS]
+# start NAME WIDTH HEIGHT TERM PROGRAM [ARGS]
 # Each run gets a session of its own; the previous one is left to end with the server.
 runs=0
 start() {
@@ -82,7 +86,7 @@ given_back() {
 # The keys of the demo's walk: the field, its list, the button's message box, the way out.
 walk() {
   local term=$1
-  start "walk" 100 40 "$term"
+  start "walk" 100 40 "$term" "$demo"
   wait_for "the form ($term)" shows "Test Combo" || return
   # START through the field's picture 99:99XXXXXXXXX, the plain combo box's 03:30.
   wait_for "the field's text ($term)" shows "ST:RT" || return
@@ -131,7 +135,7 @@ walk() {
 for term in xterm-256color screen-256color; do walk "$term"; done
 
 # Too small: a clear message; enlarged, the form and its keys work.
-start "small" 40 15 xterm-256color
+start "small" 40 15 xterm-256color "$demo"
 wait_for "the too-small message" shows "too small" || true
 shows "It needs" || fail "the message does not say what is needed"
 tm resize-window -t "$pane" -x 100 -y 40
@@ -152,9 +156,15 @@ wait_for "the unknown-TERM message" shows "exit=" || true
 shows 'terminal type "no-such-terminal" is unknown' || fail "no clear message for an unknown TERM"
 shows "exit=2" || fail "an unknown TERM does not end with code 2"
 
+# Output to a pipe: a clear message and nothing written into the pipe.
+piped=$(env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color "$demo" --backend terminal 2>"$tmp/pipe.err" </dev/null
+  echo "exit=$?")
+[[ $piped == "exit=2" ]] || fail "output to a pipe: '$piped' instead of nothing and exit code 2"
+grep -qF "standard output is not a terminal" "$tmp/pipe.err" || fail "no clear message for output to a pipe"
+
 # Ctrl+C and SIGTERM end the program as the signal does and give the terminal back.
 for how in ctrl-c sigterm; do
-  start "sig-$how" 100 40 xterm-256color
+  start "sig-$how" 100 40 xterm-256color "$demo"
   wait_for "the form ($how)" shows "Test Combo" || continue
   [[ $(fmt '#{alternate_on}') == 1 ]] || fail "the program does not use its own screen ($how)"
   if [[ $how == ctrl-c ]]; then
@@ -168,6 +178,41 @@ for how in ctrl-c sigterm; do
   [[ $(exit_code) == "$want" ]] || fail "the program ended with $(exit_code), not $want ($how)"
   given_back "$how"
 done
+
+# A click as xterm reports it (SGR), on the first cell of a text on the screen.
+click_on() {
+  local row col
+  row=$(screen | grep -n -F -- "$1" | head -n 1 | cut -d: -f1)
+  col=$(screen | grep -F -- "$1" | head -n 1 | awk -v t="$1" '{ print index($0, t) }')
+  [[ -n $row && -n $col ]] || { fail "nothing to click: $1"; return 1; }
+  tm send-keys -t "$pane" -l $'\e[<0;'"$col;$row"'M'
+  tm send-keys -t "$pane" -l $'\e[<0;'"$col;$row"'m'
+}
+
+# A fatal run-time error: the error handler's boxes in the terminal, then the end with
+# code 1 and the terminal given back.
+start "error" 100 40 xterm-256color "$errtool" "$tmp/error.log" terminal
+wait_for "the error tool's dialog" shows "Buchen" || true
+click_on "Buchen"
+wait_for "the error handler's box" shows "Routine does not exist: NICHTVORHANDEN" || true
+tm send-keys -t "$pane" Enter
+wait_for "the box about the log" shows "TRVERROR.LOG" || true
+tm send-keys -t "$pane" Enter
+wait_for "the end after the error" ended || true
+[[ $(exit_code) == 1 ]] || fail "the program ended with $(exit_code) after the error, not 1"
+given_back "fatal error"
+[[ -s $tmp/TRVERROR.LOG ]] || fail "no error log was written"
+
+# Without an error handler the runtime's default block writes the error to standard error
+# and ends the program: the text is shown once the terminal is given back, not lost on the
+# program's screen.
+start "default-block" 100 40 xterm-256color "$errtool" "$tmp/error.log" terminal plain
+wait_for "the error tool's dialog (no handler)" shows "Buchen" || true
+click_on "Buchen"
+wait_for "the end after the error (no handler)" ended || true
+[[ $(exit_code) == 1 ]] || fail "the program ended with $(exit_code) after the error, not 1 (no handler)"
+given_back "default error block"
+shows "Routine does not exist: NICHTVORHANDEN" || fail "the error's text is lost (no handler)"
 
 if ((failures)); then
   echo "$failures check(s) failed"
