@@ -530,16 +530,34 @@ class TerminalBackend : public Backend {
     return p;
   }
 
-  // The grid to the screen; ncurses sends only what differs from what is shown.
+  // A colour number's terminal colour, found once (the search of the palette is slow).
+  int colourOf(double colour, double fallback) {
+    if (std::isnan(colour)) colour = fallback;  // no colour, and no key an ordered map takes
+    auto key = std::make_pair(colour, fallback);
+    auto it = colourCache_.find(key);
+    if (it != colourCache_.end()) return it->second;
+    int c = term::terminalColour(colour, colours_, fallback);
+    colourCache_.emplace(key, c);
+    return c;
+  }
+
+  // The grid to the screen: cells that changed since the last time are handed to ncurses,
+  // which sends only what differs from what the terminal shows.
   void show() {
+    if (shown_.cols() != grid_.cols() || shown_.rows() != grid_.rows()) {
+      shown_.resize(grid_.cols(), grid_.rows());
+      shownValid_ = false;
+    }
     for (int r = 0; r < grid_.rows(); ++r)
       for (int c = 0; c < grid_.cols(); ++c) {
         const term::Cell& cell = grid_.at(c, r);
+        if (shownValid_ && shown_.at(c, r) == cell) continue;
+        shown_.at(c, r) = cell;
         attr_t a = A_NORMAL;
         int pair = 0;
         if (colours_ >= 8) {
-          int fg = term::terminalColour(cell.fg, colours_, render::clr::kBlack);
-          int bg = term::terminalColour(cell.bg, colours_, render::clr::kWhite);
+          int fg = colourOf(cell.fg, render::clr::kBlack);
+          int bg = colourOf(cell.bg, render::clr::kWhite);
           if (colours_ < 16) {
             if (fg >= 8) {
               fg -= 8;
@@ -574,6 +592,7 @@ class TerminalBackend : public Backend {
     else curs_set(0);
     wnoutrefresh(stdscr);
     doupdate();
+    shownValid_ = true;
     if (caret) curs_set(1);
     firstFrame();
   }
@@ -735,6 +754,9 @@ class TerminalBackend : public Backend {
   std::optional<std::string> clip_;
   std::vector<Win> wins_;
   CellGrid grid_;
+  CellGrid shown_;  // what was last handed to ncurses
+  bool shownValid_ = false;
+  std::map<std::pair<double, double>, int> colourCache_;
   term::CaretSpot caret_;
   struct {
     int cols = 0, rows = 0;
