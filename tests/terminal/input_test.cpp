@@ -13,6 +13,7 @@
 #include "ui/dialog.h"
 #include "ui/events.h"
 #include "ui/keys.h"
+#include "ui/parts.h"
 #include "ui/sle.h"
 
 namespace xb::term {
@@ -196,6 +197,14 @@ TEST_P(TerminalInput, ClicksReachThePartAndTheCharacterUnderThem) {
   auto other = newPart<XbpSle>(Value(dlg->drawingArea()), Value(), pointValue(10, 150), pointValue(200, 20));
   other->setData(Args{Value("second")});
   other->create();
+  int activated = 0;
+  auto button = newPart<XbpPushButton>(Value(dlg->drawingArea()), Value(), pointValue(240, 150), pointValue(100, 26));
+  button->setCaption(Value("Press"));
+  button->setSlot(Slot::activate, Value(makeBlock([&activated](Args) -> Value {
+                    ++activated;
+                    return Value();
+                  })));
+  button->create();
   // Where the texts are on the screen.
   auto find = [](const std::string& text, int& col, int& row) {
     std::vector<std::string> rows = terminalScreen(backend());
@@ -217,15 +226,13 @@ TEST_P(TerminalInput, ClicksReachThePartAndTheCharacterUnderThem) {
       if (backend().waitInput(0.2) == Backend::Input::got) dispatchQueuedEvents();
     return done();
   };
-  // Press and release as a hand makes them: each taken before the next comes.
+  // Press and release in one write, as they arrive together over a slow line: neither is
+  // lost.
   auto click = [&](int button, int c, int r) {
-    for (bool press : {true, false}) {
-      pty.type(mouseReport(type, button, press, c, r));
-      for (int i = 0; i < 25; ++i) {
-        bool got = backend().waitInput(0.2) == Backend::Input::got;
-        dispatchQueuedEvents();
-        if (got) break;
-      }
+    pty.type(mouseReport(type, button, true, c, r) + mouseReport(type, button, false, c, r));
+    for (int taken = 0, i = 0; taken < 2 && i < 25; ++i) {
+      taken += backend().waitInput(0.2) == Backend::Input::got;
+      dispatchQueuedEvents();
     }
   };
 
@@ -237,6 +244,11 @@ TEST_P(TerminalInput, ClicksReachThePartAndTheCharacterUnderThem) {
   EXPECT_TRUE(pump([&] { return focusHolder() == other; }));
   click(2, col + 1, row);
   EXPECT_EQ(focusHolder(), other);
+  // A button is pressed and released in that order: it activates.
+  int col3 = 0, row3 = 0;
+  ASSERT_TRUE(find("Press", col3, row3));
+  click(0, col3, row3);
+  EXPECT_EQ(activated, 1);
   // Two presses on one cell: the double click marks the word.
   click(0, col + 8, row);
   click(0, col + 8, row);

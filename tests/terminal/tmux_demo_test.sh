@@ -190,8 +190,9 @@ click_on() {
 }
 
 # A fatal run-time error: the error handler's boxes in the terminal, then the end with
-# code 1 and the terminal given back.
-start "error" 100 40 xterm-256color "$errtool" "$tmp/error.log" terminal
+# code 1 and the terminal given back. The handler's box is as wide as its longest line (the
+# error's description), 103 columns here.
+start "error" 130 40 xterm-256color "$errtool" "$tmp/error.log" terminal
 wait_for "the error tool's dialog" shows "Buchen" || true
 click_on "Buchen"
 wait_for "the error handler's box" shows "Routine does not exist: NICHTVORHANDEN" || true
@@ -206,7 +207,7 @@ given_back "fatal error"
 # Without an error handler the runtime's default block writes the error to standard error
 # and ends the program: the text is shown once the terminal is given back, not lost on the
 # program's screen.
-start "default-block" 100 40 xterm-256color "$errtool" "$tmp/error.log" terminal plain
+start "default-block" 130 40 xterm-256color "$errtool" "$tmp/error.log" terminal plain
 wait_for "the error tool's dialog (no handler)" shows "Buchen" || true
 click_on "Buchen"
 wait_for "the end after the error (no handler)" ended || true

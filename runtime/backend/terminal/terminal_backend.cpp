@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -212,6 +213,7 @@ class TerminalBackend : public Backend {
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
       render();
+      if (nextMouse()) return Input::got;
       int waitMs = -1;
       if (timeoutSeconds >= 0) {
         double left = timeoutSeconds * 1000 -
@@ -687,9 +689,27 @@ class TerminalBackend : public Backend {
     return {col * kCellW + term::kPointX, rows_ * kCellH - 1 - (row * kCellH + term::kPointY)};
   }
 
+  // ncurses reports one KEY_MOUSE for all the reports it read at once (a press and its
+  // release in one packet over a slow line) and hands them out newest first: they are all
+  // taken and handled oldest first, one per input, so no press is lost.
   bool mouse() {
+    std::vector<MEVENT> got;
     MEVENT me;
-    if (getmouse(&me) != OK || tooSmall()) return false;
+    while (getmouse(&me) == OK) got.push_back(me);
+    pendingMouse_.insert(pendingMouse_.end(), got.rbegin(), got.rend());
+    return nextMouse();
+  }
+  bool nextMouse() {
+    while (!pendingMouse_.empty()) {
+      MEVENT me = pendingMouse_.front();
+      pendingMouse_.pop_front();
+      if (mouseEvent(me)) return true;
+    }
+    return false;
+  }
+
+  bool mouseEvent(const MEVENT& me) {
+    if (tooSmall()) return false;
     Point p = desktopPoint(me.x, me.y);
     mmask_t b = me.bstate;
     if (b & (BUTTON4_PRESSED | BUTTON5_PRESSED)) {
@@ -766,6 +786,7 @@ class TerminalBackend : public Backend {
   std::map<int, int> pairs_;
   std::map<int, int> own_;  // key codes we defined -> the runtime's
   int held_ = 0;
+  std::deque<MEVENT> pendingMouse_;
   struct {
     MouseButton button = MouseButton::left;
     int col = -1, row = -1;
