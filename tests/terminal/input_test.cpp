@@ -3,6 +3,7 @@
 // pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 
 #include "backend/terminal/term_keys.h"
@@ -256,6 +257,14 @@ TEST_P(TerminalInput, ClicksReachThePartAndTheCharacterUnderThem) {
     return focusHolder() == sle && std::min(sle->markStart(), sle->markEnd()) == 7 &&
            std::max(sle->markStart(), sle->markEnd()) == 12;
   })) << sle->markStart() << ".." << sle->markEnd();
+}
+
+TEST_P(TerminalInput, ATerminalThatGoesAwayEndsTheInput) {
+  pty.hangUp();
+  // Not a timeout after the full wait, and no loop that returns at once for ever.
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(backend().waitInput(30), Backend::Input::exhausted);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, TerminalInput, ::testing::Values("xterm-256color", "screen-256color"));

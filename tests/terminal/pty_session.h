@@ -58,6 +58,13 @@ class PtySession {
     ws.ws_row = static_cast<unsigned short>(rows);
     ioctl(master_, TIOCSWINSZ, &ws);
   }
+  // The terminal goes away (its window closed, the connection lost).
+  void hangUp() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
   // Everything drawn so far, and how much.
   std::string drawn() {
     std::lock_guard<std::mutex> l(m_);

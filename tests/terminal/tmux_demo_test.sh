@@ -137,7 +137,7 @@ for term in xterm-256color screen-256color; do walk "$term"; done
 # Too small: a clear message; enlarged, the form and its keys work.
 start "small" 40 15 xterm-256color "$demo"
 wait_for "the too-small message" shows "too small" || true
-shows "It needs" || fail "the message does not say what is needed"
+shows "needs" || fail "the message does not say what is needed"
 tm resize-window -t "$pane" -x 100 -y 40
 wait_for "the form after enlarging" shows "Test Combo" || true
 lacks "too small" || fail "the message stays after enlarging"

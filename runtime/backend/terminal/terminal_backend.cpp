@@ -5,6 +5,7 @@
 
 #include <curses.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <langinfo.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -212,6 +213,7 @@ class TerminalBackend : public Backend {
   Input waitInput(double timeoutSeconds) override {
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
+      if (!screen_) return Input::exhausted;
       render();
       if (nextMouse()) return Input::got;
       int waitMs = -1;
@@ -224,6 +226,9 @@ class TerminalBackend : public Backend {
       wint_t ch = 0;
       int r = wget_wch(stdscr, &ch);
       if (r != ERR && handle(r, ch)) return Input::got;
+      // No key: the time is up, a signal came (handled), or the terminal is gone, which
+      // would return at once for ever: then no input will come.
+      if (r == ERR && inputGone()) return Input::exhausted;
       if (r == ERR && waitMs >= 0) return Input::timeout;
     }
   }
@@ -245,6 +250,7 @@ class TerminalBackend : public Backend {
   void clearClipboard() override { clip_.reset(); }
 
   void tone(double, double) override {
+    if (!screen_) return;
     set_term(screen_);
     beep();
   }
@@ -302,8 +308,8 @@ class TerminalBackend : public Backend {
       resized();
     }
     if (!dirty_) return;
+    placeWindows();  // may move windows, which marks the screen again
     dirty_ = false;
-    placeWindows();
     grid_.resize(cols_, rows_);
     grid_.clear(render::sysclr::kDesktop);
     caret_ = {};
@@ -410,12 +416,29 @@ class TerminalBackend : public Backend {
   void drawTooSmall() {
     const double fg = render::clr::kWhite, bg = render::clr::kBlue;
     grid_.clear(bg);
-    std::vector<std::string> lines = {
-        "The terminal is too small for this program.",
-        "It needs " + std::to_string(std::max(need_.cols, cols_)) + " x " + std::to_string(std::max(need_.rows, rows_)) +
-            " characters; it has " + std::to_string(cols_) + " x " + std::to_string(rows_) + ".",
-        "Enlarge it to go on (Ctrl+C ends the program).",
+    const std::string text = "The terminal is too small for this program. It needs " +
+                             std::to_string(std::max(need_.cols, cols_)) + " x " +
+                             std::to_string(std::max(need_.rows, rows_)) + " characters; it has " +
+                             std::to_string(cols_) + " x " + std::to_string(rows_) +
+                             ". Enlarge it to go on (Ctrl+C ends the program).";
+    // Broken into lines at blanks, so the message fits however small the terminal is.
+    std::vector<std::string> lines;
+    std::string line, word;
+    auto flush = [&] {
+      if (word.empty()) return;
+      if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > cols_) {
+        lines.push_back(line);
+        line.clear();
+      }
+      line += (line.empty() ? "" : " ") + word;
+      word.clear();
     };
+    for (char ch : text) {
+      if (ch == ' ') flush();
+      else word.push_back(ch);
+    }
+    flush();
+    if (!line.empty()) lines.push_back(line);
     int r = std::max(0, (rows_ - static_cast<int>(lines.size())) / 2);
     for (const std::string& l : lines) {
       int c = std::max(0, (cols_ - static_cast<int>(l.size())) / 2);
@@ -619,6 +642,12 @@ class TerminalBackend : public Backend {
   }
 
   // ---- input ----
+
+  bool inputGone() const {
+    pollfd p{fileno(in_), POLLIN, 0};
+    if (poll(&p, 1, 0) < 0) return false;
+    return p.revents & (POLLHUP | POLLERR | POLLNVAL);
+  }
 
   // Sequences the terminal's description does not name get codes of our own.
   void defineMissingKeys() {
