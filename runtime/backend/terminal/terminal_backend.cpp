@@ -112,7 +112,11 @@ void installHandlers() {
   struct sigaction sa {};
   sa.sa_handler = onSignal;
   sigemptyset(&sa.sa_mask);
-  for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &sa, &g_oldActions[i]);
+  for (size_t i = 0; i < std::size(kSignals); ++i) {
+    sigaction(kSignals[i], nullptr, &g_oldActions[i]);
+    // A signal the program was started to ignore (nohup) stays ignored.
+    if (g_oldActions[i].sa_handler != SIG_IGN) sigaction(kSignals[i], &sa, nullptr);
+  }
   g_handlersInstalled = true;
 }
 
