@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <thread>
 
 #include "backend/terminal/term_keys.h"
 #include "backend/terminal/terminal_backend.h"
@@ -265,6 +266,25 @@ TEST_P(TerminalInput, ATerminalThatGoesAwayEndsTheInput) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(backend().waitInput(30), Backend::Input::exhausted);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST_P(TerminalInput, CopiedTextGoesToTheTerminalsClipboardWhereItTakesOne) {
+  const std::string text = cp("Grüße");
+  backend().setClipboardText(text);
+  EXPECT_EQ(backend().clipboardText(), text);
+  // OSC 52 with the text in UTF-8, base64: only a terminal whose description has Ms.
+  const std::string osc = "\033]52;c;R3LDvMOfZQ==\007";
+  const bool takesOne = std::string(GetParam()) == "xterm-256color";
+  // Something drawn after it: once that has come through, so has anything sent before.
+  sle->setData(Args{Value("marker")});
+  terminalScreen(backend());
+  for (int i = 0; i < 200 && pty.drawn().find("marker") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_NE(pty.drawn().find("marker"), std::string::npos);
+  EXPECT_EQ(pty.drawn().find(osc) != std::string::npos, takesOne);
+  // Empty is no text, on every backend.
+  backend().setClipboardText("");
+  EXPECT_EQ(backend().clipboardText(), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, TerminalInput, ::testing::Values("xterm-256color", "screen-256color"));
