@@ -1,6 +1,8 @@
-// The demonstration program. It shows its form in a real window when a display is there;
-// `--backend headless --script FILE` runs it without one, driven by a script.
+// The demonstration program. It shows its form in a real window when a display is there,
+// in the terminal when there is none and it runs in one; `--backend headless --script FILE`
+// runs it without either, driven by a script.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -18,9 +20,10 @@ namespace {
 
 int usage(const char* why) {
   std::fprintf(stderr,
-               "demo: %s\nusage: demo [--backend xcb|sdl|headless] [--script FILE]\n"
+               "demo: %s\nusage: demo [--backend xcb|sdl|terminal|headless] [--script FILE]\n"
                "  --backend xcb       a window on the X server (the default when DISPLAY is set)\n"
                "  --backend sdl       a window through SDL (the default on other displays)\n"
+               "  --backend terminal  in the terminal (the default without a display)\n"
                "  --backend headless  no display; input comes from the script\n"
                "  XB_BACKEND=NAME     the same as --backend NAME\n",
                why);
@@ -66,7 +69,8 @@ int main(int argc, char** argv) {
         return 2;
       }
     }
-  } else if (backendName.empty() || backendName == "xcb" || backendName == "sdl") {
+  } else if (backendName.empty() || backendName == "xcb" || backendName == "sdl" ||
+             backendName == "terminal") {
     if (!script.empty()) return usage("--script needs --backend headless");
     std::string whyNot;
     auto window = xb::makeWindowBackend(backendName, whyNot);

@@ -11,6 +11,7 @@ packages=(
   xvfb xdotool xclip x11-apps imagemagick locales
   libx11-dev
   libxcb1-dev libxcb-shm0-dev libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev
+  libncurses-dev tmux
   gdal-bin
   python3-dbf python3-dbfread
   clang-14 libclang-rt-14-dev

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "backend/sdl/sdl_backend.h"
+#include "backend/terminal/terminal_backend.h"
 #include "backend/xcb/xcb_backend.h"
 #include "core/text.h"
 #include "render/scene.h"
@@ -48,20 +49,22 @@ std::unique_ptr<Backend> makeWindowBackend(const std::string& given, std::string
   const std::string name = requestedBackend(given);
   if (name == "xcb") return makeXcbBackend(whyNot);
   if (name == "sdl") return makeSdlBackend(whyNot);
+  if (name == "terminal") return makeTerminalBackend(whyNot);
   if (!name.empty()) {
     whyNot = "unknown backend \"" + name + "\" (from " + (given.empty() ? "XB_BACKEND" : "--backend") +
-             "); use xcb, sdl or headless";
+             "); use xcb, sdl, terminal or headless";
     return nullptr;
   }
-  // The default: XCB on X11, SDL where there is no X server to talk to.
-  const char* display = std::getenv("DISPLAY");
-  if (display && *display) {
+  // The default: XCB on X11, SDL on other displays, the terminal without a display.
+  auto set = [](const char* v) { return v && *v; };
+  if (set(std::getenv("DISPLAY"))) {
     std::string whyNotXcb;
     if (auto b = makeXcbBackend(whyNotXcb)) return b;
     auto b = makeSdlBackend(whyNot);
     if (!b) whyNot = whyNotXcb;  // the X server is the display that was named
     return b;
   }
+  if (!set(std::getenv("WAYLAND_DISPLAY")) && terminalAvailable()) return makeTerminalBackend(whyNot);
   return makeSdlBackend(whyNot);
 }
 

@@ -1,5 +1,6 @@
-// What the window backends (XCB, SDL) share: the one place that picks a backend, text
-// input and clipboard text as CP850, Pango text metrics and window pictures.
+// What the window backends (XCB, SDL) share: the one place that picks a backend (the
+// terminal's included), text input and clipboard text as CP850, Pango text metrics and
+// window pictures.
 #pragma once
 #include <memory>
 #include <string>
@@ -9,9 +10,10 @@
 
 namespace xb {
 
-// Backend names: "xcb", "sdl", "headless", or "" for the default. The default is XB_BACKEND
-// when set, else XCB when DISPLAY is set and the X server can be reached, else SDL (Wayland
-// without X, other systems).
+// Backend names: "xcb", "sdl", "terminal", "headless", or "" for the default. The default is
+// XB_BACKEND when set, else XCB when DISPLAY is set and the X server can be reached, else SDL
+// when another display is named (Wayland), else the terminal when standard input and output
+// are one, else SDL (which then says there is no display).
 // Takes "--backend NAME" or "--backend=NAME" out of the arguments; "" when not given.
 // False with `error` set when the option has no value.
 bool takeBackendOption(int& argc, char** argv, std::string& name, std::string& error);

@@ -39,7 +39,7 @@ bool showsFocus(const XbpWindow& part) {
   return p && dynamic_cast<XbpComboBox*>(p.get()) && p->hasInputFocus();
 }
 
-DrawList editPartLook(XbpEditBase& e, double w, double h) {
+DrawList editPartLook(XbpEditBase& e, double w, double h, Metrics& metrics) {
   std::string text = e.shownText();
   int s = std::min(e.markStart(), e.markEnd()) - 1, t = std::max(e.markStart(), e.markEnd()) - 1;
   if (auto* m = dynamic_cast<XbpMle*>(&e)) {
@@ -62,7 +62,7 @@ DrawList editPartLook(XbpEditBase& e, double w, double h) {
     look.editable = e.editable;
     look.colours = coloursOf(e);
     look.font = fontOf(e);
-    return mleLook(look, pangoMetrics());
+    return mleLook(look, metrics);
   }
   EditLook look;
   look.w = w;
@@ -81,7 +81,7 @@ DrawList editPartLook(XbpEditBase& e, double w, double h) {
   return editLook(look);
 }
 
-DrawList staticPartLook(XbpStatic& s, double w, double h) {
+DrawList staticPartLook(XbpStatic& s, double w, double h, Metrics& metrics) {
   StaticLook look;
   look.w = w;
   look.h = h;
@@ -109,10 +109,10 @@ DrawList staticPartLook(XbpStatic& s, double w, double h) {
     case statictype::kVLine: look.kind = StaticLook::vLine; break;
     default: look.kind = StaticLook::text; break;
   }
-  return staticLook(look, pangoMetrics());
+  return staticLook(look, metrics);
 }
 
-DrawList listPartLook(XbpListBox& l, double w, double h) {
+DrawList listPartLook(XbpListBox& l, double w, double h, Metrics& metrics) {
   ListLook look;
   look.w = w;
   look.h = h;
@@ -128,7 +128,7 @@ DrawList listPartLook(XbpListBox& l, double w, double h) {
   look.itemHeight = l.itemHeight();
   look.colours = coloursOf(l);
   look.font = fontOf(l);
-  return listLook(look, pangoMetrics());
+  return listLook(look, metrics);
 }
 
 }  // namespace
@@ -143,6 +143,10 @@ DrawList partLook(XbpWindow& part, bool decorated) {
 }
 
 DrawList partLook(XbpWindow& part, bool decorated, double w, double h) {
+  return partLook(part, decorated, w, h, pangoMetrics());
+}
+
+DrawList partLook(XbpWindow& part, bool decorated, double w, double h, Metrics& metrics) {
   if (auto* d = dynamic_cast<XbpDialog*>(&part)) {
     if (!decorated) return {};
     DialogLook look;
@@ -156,7 +160,7 @@ DrawList partLook(XbpWindow& part, bool decorated, double w, double h) {
     look.font = fontOf(part);
     return dialogLook(look);
   }
-  if (auto* e = dynamic_cast<XbpEditBase*>(&part)) return editPartLook(*e, w, h);
+  if (auto* e = dynamic_cast<XbpEditBase*>(&part)) return editPartLook(*e, w, h, metrics);
   if (auto* m = dynamic_cast<XbpMenu*>(&part)) {
     MenuLook look;
     MenuLayout lay;
@@ -177,8 +181,8 @@ DrawList partLook(XbpWindow& part, bool decorated, double w, double h) {
     look.font = fontOf(*m);
     return menuLook(look, lay);
   }
-  if (auto* l = dynamic_cast<XbpListBox*>(&part)) return listPartLook(*l, w, h);
-  if (auto* s = dynamic_cast<XbpStatic*>(&part)) return staticPartLook(*s, w, h);
+  if (auto* l = dynamic_cast<XbpListBox*>(&part)) return listPartLook(*l, w, h, metrics);
+  if (auto* s = dynamic_cast<XbpStatic*>(&part)) return staticPartLook(*s, w, h, metrics);
   if (auto* b = dynamic_cast<XbpPushButton*>(&part)) {
     ButtonLook look;
     look.w = w;

@@ -83,6 +83,9 @@ class WindowScene {
 // for the whole pixels w x h it covers; without them for its size rounded.
 DrawList partLook(XbpWindow& part, bool decorated, double w, double h);
 DrawList partLook(XbpWindow& part, bool decorated);
+// The same with text measured by `metrics` (a cell painter counts characters; the others
+// measure with Pango).
+DrawList partLook(XbpWindow& part, bool decorated, double w, double h, Metrics& metrics);
 // The font a part draws with.
 Font fontOf(const XbpWindow& part);
 

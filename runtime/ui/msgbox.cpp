@@ -64,7 +64,9 @@ int showBox(const MessageBoxInfo& info) {
   auto d0 = std::make_shared<XbpStatic>();  // only for measuring
   for (auto& l : info.lines) textW = std::max(textW, m.textWidth(*d0, l));
   double buttonsW = static_cast<double>(info.buttons.size()) * (bw + gap) - gap;
-  double w = std::max({280.0, textW + 48, buttonsW + 48});
+  // The text lines are 48 narrower than the drawing area, which is the frame narrower
+  // than the box: the widest line must fit into what is left.
+  double w = std::max({280.0, textW + 48 + 2 * kDialogBorder, buttonsW + 48});
   double h = kDialogTitleHeight + 2 * kDialogBorder + 24 + static_cast<double>(info.lines.size()) * lh + bh + 28;
   Size screen = desk->size();
   auto box = newPart<XbpDialog>(Value(desk), Value(), pointValue((screen.w - w) / 2, (screen.h - h) / 2),

@@ -1,8 +1,11 @@
 // A dialog in a real SDL window whose push button raises a run-time error that nothing
 // handles but the application's error handler, for the X11 test of that handler.
 //
-//   x11_error LOGFILE
+//   x11_error LOGFILE [terminal [plain]]
 //
+// With "terminal" it runs in the terminal backend instead (the terminal test of the same
+// handler); "plain" leaves the error handler out, so the runtime's default error block
+// writes the error to standard error and ends the program.
 // Run in the directory where TRVERROR.LOG is to be written. Logs "ready" once the dialog
 // is shown and "clicked" when the button's callback starts. Exits with the application's
 // exit code (1 after the error log), 77 without a display.
@@ -66,7 +69,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: x11_error [--backend xcb|sdl] LOGFILE\n");
+    std::fprintf(stderr, "usage: x11_error [--backend xcb|sdl|terminal] LOGFILE [terminal [plain]]\n");
     return 2;
   }
   std::setlocale(LC_ALL, "");
@@ -76,6 +79,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string why;
+  // "terminal" after the log file: the terminal backend ("plain": without the error handler).
+  if (argc > 2 && std::string(argv[2]) == "terminal") backendName = "terminal";
   std::unique_ptr<Backend> b = makeWindowBackend(backendName, why);
   if (!b) {
     std::fprintf(stderr, "%s\n", why.c_str());
@@ -84,7 +89,8 @@ int main(int argc, char** argv) {
   setBackend(std::shared_ptr<Backend>(std::move(b)));
   setAppName("/usr/local/bin/x11_error");
   StartRecord r;
-  r.errorSys = ERRORSYS;
+  const bool plain = argc > 3 && std::string(argv[3]) == "plain";
+  r.errorSys = plain ? [] {} : ERRORSYS;
   r.dbeSys = DBESYS;
   r.appSys = [] {};
   r.main = MAIN;

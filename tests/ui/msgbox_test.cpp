@@ -176,6 +176,27 @@ TEST_F(MsgBoxTest, ShownBoxIsAnsweredByKeysWithoutMovingTheFocus) {
   EXPECT_EQ(AppDesktop()->children().size(), 1u) << "the box is gone";
 }
 
+TEST_F(MsgBoxTest, ShownBoxHasRoomForItsLongestLine) {
+  dialog();
+  hb->showMessageBoxes = true;
+  // Lines wide enough that the box is sized by them, not by its least width or its buttons.
+  const std::vector<std::string> lines = {std::string(60, 'x'), "short", std::string(45, 'y')};
+  std::vector<std::pair<double, double>> staticVsText;
+  hb->step([&] {
+    for (const WindowRef& top : AppDesktop()->children()) {
+      auto* box = dynamic_cast<XbpDialog*>(top.get());
+      if (!box || box->title() != "Breit") continue;
+      for (const WindowRef& k : box->drawingArea()->children())
+        if (auto* s = dynamic_cast<XbpStatic*>(k.get()))
+          staticVsText.emplace_back(s->size().w, backend().metrics().textWidth(*s, s->caption().str()));
+    }
+  });
+  hb->key("Enter");
+  ConfirmBox(Value(), Value(lines[0] + "\r" + lines[1] + "\r" + lines[2]), Value("Breit"), Value(0));
+  ASSERT_EQ(staticVsText.size(), lines.size());
+  for (auto [room, text] : staticVsText) EXPECT_GE(room, text);
+}
+
 TEST_F(MsgBoxTest, ShownBoxIsAnsweredByAClickOnAButton) {
   dialog();
   hb->showMessageBoxes = true;
