@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/terminal/terminal_backend.h"
 #include "backend/window_backend.h"
 #include "backend/xcb/xcb_keys.h"
 #include "core/text.h"
@@ -182,7 +183,7 @@ TEST(BackendChoice, OptionBeforeEnvironment) {
 TEST(BackendChoice, UnknownNameAndNoDisplaySayWhy) {
   std::string why;
   EXPECT_EQ(makeWindowBackend("gtk", why), nullptr);
-  EXPECT_EQ(why, "unknown backend \"gtk\" (from --backend); use xcb, sdl or headless");
+  EXPECT_EQ(why, "unknown backend \"gtk\" (from --backend); use xcb, sdl, terminal or headless");
   {
     EnvVar env("XB_BACKEND", "qt");
     EXPECT_EQ(makeWindowBackend("", why), nullptr);
@@ -192,6 +193,8 @@ TEST(BackendChoice, UnknownNameAndNoDisplaySayWhy) {
   EnvVar noWayland("WAYLAND_DISPLAY", nullptr);
   EnvVar noDriver("SDL_VIDEODRIVER", nullptr);
   for (const char* name : {"xcb", "sdl", ""}) {
+    // Without a display, a run in a terminal takes the terminal by default.
+    if (!*name && terminalAvailable()) continue;
     why.clear();
     EXPECT_EQ(makeWindowBackend(name, why), nullptr) << name;
     EXPECT_EQ(why.rfind("no display: DISPLAY is not set", 0), 0u) << name << ": " << why;
