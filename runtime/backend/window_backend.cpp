@@ -1,5 +1,7 @@
 #include "backend/window_backend.h"
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +68,23 @@ std::unique_ptr<Backend> makeWindowBackend(const std::string& given, std::string
   }
   if (!set(std::getenv("WAYLAND_DISPLAY")) && terminalAvailable()) return makeTerminalBackend(whyNot);
   return makeSdlBackend(whyNot);
+}
+
+std::unique_ptr<Backend> makeSdlBackend(std::string& whyNot) {
+  // Kept loaded for the rest of the run: the backend's code and SDL's stay in use.
+  static void* module = nullptr;
+  if (!module) module = dlopen(XB_SDL_MODULE, RTLD_NOW | RTLD_LOCAL);
+  if (!module) {
+    whyNot = std::string("the SDL backend cannot be loaded: ") + dlerror();
+    return nullptr;
+  }
+  using Make = Backend* (*)(std::string*);
+  auto make = reinterpret_cast<Make>(dlsym(module, "xbMakeSdlBackend"));
+  if (!make) {
+    whyNot = std::string("the SDL backend module is broken: ") + dlerror();
+    return nullptr;
+  }
+  return std::unique_ptr<Backend>(make(&whyNot));
 }
 
 bool writeWindowPicture(const WindowRef& top, const std::string& path) {

@@ -125,6 +125,29 @@ TEST_F(DemoBinaryTest, WithoutADisplayItSaysSoInOneLineAndWhatToRunInstead) {
   EXPECT_EQ(headless.exitCode, 0) << headless.output;
 }
 
+TEST_F(DemoBinaryTest, XbBackendPicksTheBackendAndTheOptionWins) {
+  const std::string close = " --script " + std::string(SCRIPT_DIR) + "/close.script";
+  struct Case {
+    const char* env;
+    std::string args;
+    int exitCode;
+    const char* says;  // in the output; "" for nothing in particular
+  };
+  const Case cases[] = {
+      {"headless", close, 0, ""},
+      {"nosuch", "", 2, "unknown backend: nosuch"},
+      {"sdl", "--backend headless" + close, 0, ""},  // the option before the variable
+      {"xcb", "", 2, "no display: DISPLAY is not set"},
+      {"sdl", "", 2, "no display: DISPLAY is not set"},
+      {"xcb", close, 2, "--script needs --backend headless"},
+  };
+  for (const Case& c : cases) {
+    DemoRun r = runDemo(c.args, std::string("env -u DISPLAY -u WAYLAND_DISPLAY XB_BACKEND=") + c.env + " ");
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.env << " " << c.args << ": " << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.env << ": " << r.output;
+  }
+}
+
 TEST_F(DemoBinaryTest, EndOfScriptEndsTheProgramThroughItsNormalExit) {
   DemoRun r = runDemo("--backend headless --script " + script("short.script", "key Tab\n"));
   EXPECT_EQ(r.exitCode, 0) << r.output;

@@ -1,4 +1,4 @@
-// A dialog in a real SDL window whose push button raises a run-time error that nothing
+// A dialog in a real window whose push button raises a run-time error that nothing
 // handles but the application's error handler, for the X11 test of that handler.
 //
 //   x11_error LOGFILE [terminal [plain]]

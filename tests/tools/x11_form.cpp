@@ -1,4 +1,4 @@
-// A small form under a form controller in a real SDL window, for the X11 test: three edit
+// A small form under a form controller in a real window, for the X11 test: three edit
 // fields and a push button. The form is read non-modally and the program runs its own event
 // loop; once a key and everything it caused are handled, it writes which part has the
 // focus, and the focused field's text when it changed.

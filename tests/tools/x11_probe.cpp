@@ -1,9 +1,9 @@
 // A small real-window program for the X11 test: edit lines, a push button, a list box, a
-// combo box and a static text in a dialog, shown by the SDL backend. Everything it receives
-// is written to a log, one line per event, so a test driving it with real X input can check
-// what arrived.
+// combo box and a static text in a dialog, shown by a window backend (XCB, or SDL with
+// --backend sdl). Everything it receives is written to a log, one line per event, so a test
+// driving it with real X input can check what arrived.
 //
-//   x11_probe LOGFILE PICTUREFILE
+//   x11_probe [--backend xcb|sdl] LOGFILE PICTUREFILE
 //
 // Log lines: "key CODE PART", "text UTF8" (the edit line after each key), "activate",
 // "msgbox done" (the message box the button opens was answered), "menu N" (the popup menu a

@@ -391,17 +391,20 @@ class SdlBackend : public Backend, public WindowPictures {
 
 }  // namespace
 
-std::unique_ptr<Backend> makeSdlBackend(std::string& whyNot) {
+}  // namespace xb
+
+// The module's entry: window_backend.cpp opens this module only when SDL is chosen, so
+// that SDL's libraries stay out of every start that does not use it.
+extern "C" xb::Backend* xbMakeSdlBackend(std::string* whyNot) {
+  using namespace xb;
   sdl::useComposeCache();  // before the font thread: it sets the environment
   // Fonts load on the second core while SDL talks to the display.
   render::TextEngine::prepareInBackground();
-  if (!sdl::startVideo(whyNot)) {
+  if (!sdl::startVideo(*whyNot)) {
     // The caller is likely to exit now: the font thread must not be shaping text while the
     // libraries' exit handlers free what it uses.
     render::TextEngine::finishPreparation();
     return nullptr;
   }
-  return std::make_unique<SdlBackend>();
+  return new SdlBackend();
 }
-
-}  // namespace xb
