@@ -290,6 +290,12 @@ Value XbpGet::killInputFocus(const Value& mp1, const Value& mp2) {
       // numbers keeps the template's positions, the shown one is justified or blank.
       SetEditBuffer(Value(trimmedRight(e->untransform() ? formatted(value) : e->buffer().str())));
       changed = keep;
+    } else if (!ignore && e->hasFocus() && (e->type() == "D" || e->type() == "L") && e->untransform()) {
+      // A date typed loosely ("12/4 /26") or a logical whose letter was deleted is shown as
+      // the value it was read as, so the text left behind is the value that was written.
+      const bool keep = changed;
+      SetEditBuffer(Value(formatted(value)));
+      changed = keep;
     }
     if (e->hasFocus()) e->killFocus();
     entered_ = false;

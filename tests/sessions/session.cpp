@@ -595,6 +595,8 @@ bool Session::check() {
     else if (e->hasFocus() && e->buffer().isChar() && e->buffer().str().size() != width)
       bad = f->describe() + ": the engine's text \"" + e->buffer().str() + "\" is not as long as its template (" +
             std::to_string(width) + ")";
+    else if (!e->hasFocus() && rtrim(t.str()) != rtrim(Transform(f->value, e->picture())))
+      bad = f->describe() + " shows \"" + t.str() + "\" without the focus, not its value " + show(f->value);
   });
   if (!bad.empty()) return fail(bad);
 
