@@ -728,8 +728,11 @@ void Session::formInput() {
     }
   } else if (r < 980) {
     if (rng_.chance(0.5)) {
-      note("deactivate");
+      // The user switches to another program and back: while away no key of theirs can
+      // reach this one, so the way back comes before any other input.
+      note("deactivate and activate again");
       hb_->deactivate(dlg_);
+      hb_->activate(dlg_);
     } else {
       note("activate");
       hb_->activate(dlg_);
