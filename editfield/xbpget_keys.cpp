@@ -327,7 +327,10 @@ Value XbpGet::lbUp(const Value& mp1, const Value& mp2) {
         if (it.isObject() && it.object() == self()) n = static_cast<int>(i);
       }
     }
-    if (n > 0 && !exactlyEqual(GetMember(c, "nCurrent"), Value(n))) {
+    // Only a field the press gave the focus becomes current: when leaving the held field
+    // was refused, the focus went back there, and making the pressed one current let the
+    // held field be left later without validation.
+    if (n > 0 && hasInputFocus() && !exactlyEqual(GetMember(c, "nCurrent"), Value(n))) {
       SetMember(c, "thisXbp", list.array()->at(static_cast<size_t>(n)));
       SetMember(c, "lastXbp", selfValue());
       SetMember(c, "nCurrent", Value(n));

@@ -236,6 +236,28 @@ TEST_F(FocusTest, ALooseTextIsShownAsTheValueItWasReadAsWhenLeft) {
   }
 }
 
+// Found by a random session: a click on another field while the current one refused to be
+// left made the pressed field the controller's current part although the focus went back;
+// the held field, with a bad date in it, was then left unvalidated by the next click.
+TEST_F(FocusTest, APressRefusedByTheHeldFieldDoesNotMakeThePressedFieldCurrent) {
+  auto d = field("d", CToD(Value("12/24/26")), "@D");
+  auto e = field("e", Value("next"));
+  startForm();
+  insertMode(false);
+  type("99");
+  ASSERT_EQ(engineText(d), "99/24/26");
+  clickInto(e);
+  EXPECT_EQ(focusName(), "d");
+  EXPECT_TRUE(exactlyEqual(ctrl->thisXbp, Value(d))) << LoggingController::nameOf(ctrl->thisXbp);
+  EXPECT_EQ(ctrl->current(), 1);
+  EXPECT_EQ(engineText(d), "12/24/26") << "the bad date is undone";
+  // The next click leaves the mended field, as a field that was current.
+  clickInto(e);
+  EXPECT_EQ(focusName(), "e");
+  EXPECT_TRUE(exactlyEqual(ctrl->thisXbp, Value(e)));
+  EXPECT_TRUE(exactlyEqual(var(0).var, CToD(Value("12/24/26"))));
+}
+
 TEST_F(FocusTest, HooksThatRaiseOrOpenABoxDoNotCommitUnwantedValues) {
   auto a = field("a", Value("keep"), "XXXX");
   auto b = field("b", Value("next"));
