@@ -668,7 +668,11 @@ Value XbpGetController::postValidate(const Value& partArg) {
   if (!collected("postValidate")) return Value(true);
   Value part = partArg.isNil() ? thisXbp : partArg;
   bool ok = true;
-  bool skip = !isTrueValue(doPostValidate) || part.isNil() || exitStateIs(kExitByClient) || exitStateIs(kExitHeld);
+  // A hold spares the parts a refused move or a deactivation passes through, not the part
+  // the user is held in: left by a click before the next key, it is validated again, or a
+  // bad date would stay behind.
+  const bool held = exitStateIs(kExitHeld) && !(lastXbp.isObject() && exactlyEqual(lastXbp, part));
+  bool skip = !isTrueValue(doPostValidate) || part.isNil() || exitStateIs(kExitByClient) || held;
   if (!skip && isMinimised(oWindow) && LastAppEvent() != ev::kClose) skip = true;
   if (!skip && IsMethod(part, "postValidate")) {
     const Value saved = doPostValidate;

@@ -293,6 +293,12 @@ Value XbpGet::killInputFocus(const Value& mp1, const Value& mp2) {
       // numbers keeps the template's positions, the shown one is justified or blank.
       SetEditBuffer(Value(trimmedRight(e->untransform() ? formatted(value) : e->buffer().str())));
       changed = keep;
+    } else if (!ignore && e->hasFocus() && (e->type() == "D" || e->type() == "L") && e->untransform()) {
+      // A date typed loosely ("12/4 /26") or a logical whose letter was deleted is shown as
+      // the value it was read as, so the text left behind is the value that was written.
+      const bool keep = changed;
+      SetEditBuffer(Value(formatted(value)));
+      changed = keep;
     }
     if (e->hasFocus()) e->killFocus();
     entered_ = false;
@@ -324,7 +330,10 @@ Value XbpGet::lbUp(const Value& mp1, const Value& mp2) {
         if (it.isObject() && it.object() == self()) n = static_cast<int>(i);
       }
     }
-    if (n > 0 && !exactlyEqual(GetMember(c, "nCurrent"), Value(n))) {
+    // Only a field the press gave the focus becomes current: when leaving the held field
+    // was refused, the focus went back there, and making the pressed one current let the
+    // held field be left later without validation.
+    if (n > 0 && hasInputFocus() && !exactlyEqual(GetMember(c, "nCurrent"), Value(n))) {
       SetMember(c, "thisXbp", list.array()->at(static_cast<size_t>(n)));
       SetMember(c, "lastXbp", selfValue());
       SetMember(c, "nCurrent", Value(n));

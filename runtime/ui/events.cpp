@@ -549,6 +549,12 @@ bool postMouseInput(MouseAction action, MouseButton button, Point desktop) {
       makeActive(top);
       focusBackInto(top, true);
     }
+  } else if (!left && !capture && action == MouseAction::down) {
+    // Any press activates its window, as on a desktop; the right and middle buttons move
+    // no focus within it. Without this a right click focused a field in an inactive window
+    // whose controller, never told of the activation, then left it without validation.
+    auto top = target->topLevel();
+    if (top && top != AppDesktop() && activeWindow() != top) activateWindowByUser(top);
   }
   switch (action) {
     case MouseAction::down:

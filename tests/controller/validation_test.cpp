@@ -232,3 +232,27 @@ TEST_F(ValidationTest, GetDataAndSetDataWalkTheEditList) {
 
 }  // namespace
 }  // namespace xb::test
+
+namespace xb::test {
+namespace {
+
+// Found by a random session: after a refused leave the controller holds the user in the
+// field until the next key, and the hold also spared the held field itself, so a click
+// on another field before any key left it without asking (a bad date stayed behind).
+TEST_F(ValidationTest, AClickOutOfTheHeldFieldAsksItAgain) {
+  startForm();
+  a->post = [] { return Value(false); };
+  press(9);
+  ASSERT_EQ(exitState(), 10);
+  hb->click(b, 5, 5);
+  hb->runUntilIdle();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "post a"), 2) << ::testing::PrintToString(log);
+  EXPECT_EQ(focusName(), "a");
+  a->post = [] { return Value(true); };
+  hb->click(b, 5, 5);
+  hb->runUntilIdle();
+  EXPECT_EQ(focusName(), "b");
+}
+
+}  // namespace
+}  // namespace xb::test

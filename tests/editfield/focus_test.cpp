@@ -1,6 +1,9 @@
 // The focus protocol of the edit field with a real controller, through the event queue:
 // entering asks preValidate, leaving asks postValidate, commits the value and keeps the
 // focus where a field may not be left.
+#include <vector>
+
+#include "core/output.h"
 #include "edit/valfuncs.h"
 #include "editfield/form_fixture.h"
 #include "ui/keys.h"
@@ -192,6 +195,68 @@ INSTANTIATE_TEST_SUITE_P(
                       ShownCase{"LeftJustifiedWhenLeft", 0, "@B 9999.99", "7", "7   .  ", "7.00", 7},
                       ShownCase{"PlainNumber", 12.5, "999.99", "3.25", "  3.25", "  3.25", 3.25}),
     [](const ::testing::TestParamInfo<ShownCase>& i) { return std::string(i.param.name); });
+
+// Found by random sessions: a date with a digit deleted ("12/4 /26") is read as 12/04/26,
+// a logical whose letter was deleted as .F., and that is written; but the field went on
+// showing the loose text after it was left.
+struct LooseCase {
+  const char* name;
+  Value loaded;
+  const char* picture;
+  std::vector<int> keys;
+  const char* edited;  // the engine's text after the keys
+  Value written;
+  const char* shown;   // after leaving, and the engine's text on entering again
+};
+
+TEST_F(FocusTest, ALooseTextIsShownAsTheValueItWasReadAsWhenLeft) {
+  const LooseCase cases[] = {
+      {"date", CToD(Value("12/24/26")), "@D", {key::kHome, key::kRight, key::kRight, key::kDel}, "12/4 /26",
+       CToD(Value("12/04/26")), "12/04/26"},
+      {"logical", Value(true), "Y", {key::kHome, key::kDel}, " ", Value(false), "N"},
+  };
+  for (const LooseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    fields.clear();
+    vars.clear();
+    auto d = field("d", c.loaded, c.picture);
+    field("e", Value("next"));
+    startForm();
+    for (int k : c.keys) press(k);
+    ASSERT_EQ(engineText(d), c.edited);
+    press(key::kTab);
+    EXPECT_EQ(focusName(), "e");
+    EXPECT_TRUE(exactlyEqual(var(0).var, c.written)) << Var2Char(var(0).var);
+    EXPECT_EQ(d->editBuffer().str(), c.shown);
+    EXPECT_TRUE(d->changed) << "shown anew, the edit still counts as a change";
+    press(key::kShiftTab);
+    EXPECT_EQ(engineText(d), c.shown);
+  }
+}
+
+// Found by a random session: a click on another field while the current one refused to be
+// left made the pressed field the controller's current part although the focus went back;
+// the held field, with a bad date in it, was then left unvalidated by the next click.
+TEST_F(FocusTest, APressRefusedByTheHeldFieldDoesNotMakeThePressedFieldCurrent) {
+  auto d = field("d", CToD(Value("12/24/26")), "@D");
+  auto e = field("e", Value("next"));
+  startForm();
+  insertMode(false);
+  type("99");
+  ASSERT_EQ(engineText(d), "99/24/26");
+  clickInto(e);
+  EXPECT_EQ(focusName(), "d");
+  EXPECT_TRUE(exactlyEqual(ctrl->thisXbp, Value(d))) << LoggingController::nameOf(ctrl->thisXbp);
+  EXPECT_EQ(ctrl->current(), 1);
+  EXPECT_EQ(engineText(d), "12/24/26") << "the bad date is undone";
+  // The next click leaves the mended field, as a field that was current.
+  clickInto(e);
+  EXPECT_EQ(focusName(), "e");
+  EXPECT_TRUE(exactlyEqual(ctrl->thisXbp, Value(e)));
+  EXPECT_TRUE(exactlyEqual(var(0).var, CToD(Value("12/24/26"))));
+}
 
 TEST_F(FocusTest, HooksThatRaiseOrOpenABoxDoNotCommitUnwantedValues) {
   auto a = field("a", Value("keep"), "XXXX");

@@ -595,6 +595,8 @@ bool Session::check() {
     else if (e->hasFocus() && e->buffer().isChar() && e->buffer().str().size() != width)
       bad = f->describe() + ": the engine's text \"" + e->buffer().str() + "\" is not as long as its template (" +
             std::to_string(width) + ")";
+    else if (!e->hasFocus() && rtrim(t.str()) != rtrim(Transform(f->value, e->picture())))
+      bad = f->describe() + " shows \"" + t.str() + "\" without the focus, not its value " + show(f->value);
   });
   if (!bad.empty()) return fail(bad);
 
@@ -726,8 +728,11 @@ void Session::formInput() {
     }
   } else if (r < 980) {
     if (rng_.chance(0.5)) {
-      note("deactivate");
+      // The user switches to another program and back: while away no key of theirs can
+      // reach this one, so the way back comes before any other input.
+      note("deactivate and activate again");
       hb_->deactivate(dlg_);
+      hb_->activate(dlg_);
     } else {
       note("activate");
       hb_->activate(dlg_);

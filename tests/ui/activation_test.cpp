@@ -210,3 +210,32 @@ TEST_F(ActivationTest, AWindowActivatedAgainTakesTheFocusBackToItsPart) {
 
 }  // namespace
 }  // namespace xb::test
+
+namespace xb::test {
+namespace {
+
+// Found by a random session: a right click focused a field of a window that was not
+// active, without activating it, so its form controller never heard of the activation
+// and let the field be left unvalidated. Every button activates; only the left one moves
+// the focus to the part pressed.
+TEST_F(ActivationTest, AnyPressActivatesItsWindowOnlyTheLeftOneFocusesThePart) {
+  struct Case {
+    const char* name;
+    MouseButton button;
+  };
+  for (const Case& c : {Case{"right", MouseButton::right}, Case{"middle", MouseButton::middle}}) {
+    SCOPED_TRACE(c.name);
+    hb->deactivate(main);
+    hb->runUntilIdle();
+    ASSERT_EQ(activeWindow(), nullptr);
+    log.clear();
+    hb->click(field, 5, 5, c.button);
+    hb->runUntilIdle();
+    EXPECT_EQ(activeWindow(), main);
+    EXPECT_EQ(log, (Log{"set main"}));
+    EXPECT_EQ(focusHolder(), WindowRef(field));
+  }
+}
+
+}  // namespace
+}  // namespace xb::test
