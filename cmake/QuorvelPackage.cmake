@@ -57,9 +57,11 @@ target_include_directories(quorvel INTERFACE
   $<BUILD_INTERFACE:${CMAKE_BINARY_DIR}/include>
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/quorvel>)
+set(QUORVEL_PKG_LINK_FLAGS "")
 if(XB_SANITIZE)
   # Instrumented libraries only link into instrumented programs.
   target_link_options(quorvel INTERFACE -fsanitize=address,undefined,leak)
+  set(QUORVEL_PKG_LINK_FLAGS -fsanitize=address,undefined,leak)
 endif()
 
 # In the build tree <quorvel/FOLDER/...> finds the source folders themselves.
