@@ -1,9 +1,9 @@
 # Runs Doxygen and fails with its warnings listed: an undocumented public declaration, a
 # broken reference. cmake -DDOXYGEN=exe -DDOXYFILE=file -DOUT=dir -P run_doxygen.cmake
 if(NOT DOXYGEN OR NOT EXISTS "${DOXYGEN}")
-  message("API reference: Doxygen is not installed (Debian package doxygen, scripts/install-deps.sh); not checked")
-  # 77: ctest counts the reference test as skipped.
-  cmake_language(EXIT 77)
+  # The test counts this message as skipped (SKIP_REGULAR_EXPRESSION).
+  message("SKIP: Doxygen is not installed (Debian package doxygen, scripts/install-deps.sh); the API reference is not checked")
+  return()
 endif()
 file(MAKE_DIRECTORY ${OUT})
 file(REMOVE ${OUT}/warnings.log)

@@ -88,7 +88,9 @@ Value XbpGet::keyboard(const Value& mp1, const Value& mp2) {
     controllerKey(mp1);
     return selfValue();
   }
-  auto [m1, m2] = marked();
+  // Plain variables, not a structured binding: the lambdas below capture them.
+  const auto marking = marked();
+  int m1 = marking.first, m2 = marking.second;
   const int nKey = mp1.isNum() ? static_cast<int>(mp1.num()) : -1;
   const bool insert = insertMode();
   const int len = bufferLength;

@@ -12,6 +12,7 @@ packages=(
   libx11-dev
   gdal-bin
   python3-dbf python3-dbfread
+  doxygen clang-format clang-tidy
 )
 
 missing=()

@@ -84,8 +84,7 @@ void formMain() {
   controller->create();
   controller->read();
 
-  std::printf("city=%s\nstreet=%s\n", cpToUtf8(trimmed(city->str())).c_str(),
-              cpToUtf8(trimmed(street->str())).c_str());
+  std::printf("city=%s\nstreet=%s\n", cpToUtf8(trimmed(city->str())).c_str(), cpToUtf8(trimmed(street->str())).c_str());
   dialog->destroy();
 }
 

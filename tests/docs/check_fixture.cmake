@@ -3,8 +3,9 @@
 #   cmake -DDOXYGEN=exe -DDOXYFILE=the project's Doxyfile -DNAMESPACES=namespaces.dox -DFIXTURE=header -DWORK=dir
 #         -DEXPECT=pass|<name that must be reported> -P check_fixture.cmake
 if(NOT DOXYGEN OR NOT EXISTS "${DOXYGEN}")
-  message("Doxygen is not installed (Debian package doxygen, scripts/install-deps.sh); not checked")
-  cmake_language(EXIT 77)
+  # The test counts this message as skipped (SKIP_REGULAR_EXPRESSION).
+  message("SKIP: Doxygen is not installed (Debian package doxygen, scripts/install-deps.sh); not checked")
+  return()
 endif()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
