@@ -8,6 +8,8 @@
 
 namespace xb {
 
+// A display-only field: shows a value formatted, is never entered; the form controller
+// keeps it current.
 class XbpDispData : public XbpSle {
   XB_CLASS()
  public:
@@ -15,8 +17,11 @@ class XbpDispData : public XbpSle {
   Value create(const Value& parent = {}, const Value& owner = {}, const Value& pos = {}, const Value& size = {},
                const Value& presParam = {}, const Value& visible = {}) override;
 
+  // Marks the part as a display part for the controller.
   BackRef dispData;
+  // The display block's source text.
   Value cDispBlock;
+  // The block that gives the value shown.
   Value bDispBlock;
 };
 
@@ -31,11 +36,15 @@ class XbpDispStatic : public XbpStatic {
   Value create(const Value& parent = {}, const Value& owner = {}, const Value& pos = {}, const Value& size = {},
                const Value& presParam = {}, const Value& visible = {}) override;
 
+  // Marks the part as a static display part for the controller.
   BackRef staticData;
+  // The display block's source text.
   Value cDispBlock;
+  // The block that gives the text shown.
   Value bDispBlock;
 };
 
+// A multi-line edit part the form controller can run like an edit field.
 class qelXbpMle : public XbpMle {
   XB_CLASS()
  public:
@@ -45,10 +54,13 @@ class qelXbpMle : public XbpMle {
   Value create(const Value& parent = {}, const Value& owner = {}, const Value& pos = {}, const Value& size = {},
                const Value& presParam = {}, const Value& visible = {}) override;
 
+  // The form controller the part belongs to, set by the controller.
   BackRef controller;
+  // True: losing the focus does not write the text.
   Value lIgnoreKillFocus;
 };
 
+// Registers the display parts' classes for new() and by-name calls.
 void registerDisplayPartClasses();
 
 }  // namespace xb

@@ -27,9 +27,12 @@ class InvisibleGet : public Get {
                                            const Value& picture, const Value& color = {}, const Value& extra1 = {},
                                            const Value& extra2 = {});
   void display() override {}
+  // Registers the class for new() and by-name calls.
   static const ClassDesc& initClass();
 };
 
+// The masked data-entry field: an edit line bound to a value through its data link, edited
+// through the picture of its engine (an InvisibleGet) and validated when it is left.
 class XbpGet : public XbpSle {
   XB_CLASS()
  public:
@@ -50,16 +53,20 @@ class XbpGet : public XbpSle {
   // assigned, when it has the focus); with reset (the default) also commits it as the
   // original. Returns the value after the write.
   Value getData(Args a = {}) override;
+  // Undo: back to the value of the last load or commit, shown formatted. Returns self.
   Value Undo();
+  // Puts `text` into the edit line as it stands (NIL changes nothing). Returns self.
   Value SetEditBuffer(const Value& text);
   Value clear() override;  // Clear: the next typed character first empties the text
 
   // The picture property.
   Value picture() const { return Picture; }
+  // Sets the picture; before create it fixes the field's length. Returns self.
   Value setPicture(const Value& picture);
 
   // The engine, or null before Create.
   std::shared_ptr<xb::Get> engine() const { return Get.as<xb::Get>(); }
+  // True while the engine has the focus, i.e. its text is the authoritative one.
   bool engineHasFocus() const;
   // The caret mark of the engine's caret: {pos, pos} with insert mode on, {pos, pos + 1}
   // (the character the next key replaces) with it off.
@@ -76,51 +83,78 @@ class XbpGet : public XbpSle {
   // Entering asks the controller (preValidate); leaving asks it again (postValidate) and
   // keeps the focus, with the whole text selected, when the field may not be left.
   Value setInputFocus(const Value& mp1 = {}, const Value& mp2 = {}) override;
+  // Losing the focus: the engine's text is assigned and the engine let go, unless
+  // lIgnoreKillFocus is set.
   Value killInputFocus(const Value& mp1 = {}, const Value& mp2 = {}) override;
+  // Left button up: places the engine's caret where the edit line's caret went.
   Value lbUp(const Value& mp1, const Value& mp2 = {}) override;
 
   // ---- validation hooks (xbpget_validation.cpp) ----
+  // Whether the field may be entered: preBlock's answer, true without one.
   Value preValidate();
   // Writes the edited value through the data link (keeping `original` for Undo) unless the
   // text is no value, then asks postBlock.
   Value postValidate();
+  // True when the engine's text is no valid date (or a date filled at load was emptied).
   bool badDate();
   // A numeric text that stands for no number (typed over the overflow stars): it is kept
   // for the user to mend and refused on leaving, never written.
   bool badNumber() const;
 
   // ---- the shared context menu and the clipboard (context_menu.cpp) ----
+  // The context menu all edit fields share.
   static Value oContextMenu;
   // Builds the menu when it is first needed (again after the desktop was torn down).
   static Value initClass();
+  // Enables the menu's items for the field's state (something marked, clipboard text, changes).
   static void enableMenuItems(XbpGet& field);
+  // Right button down: a field without the focus takes it; a focused one hands the press
+  // to the edit line.
   Value rbDown(const Value& mp1, const Value& mp2 = {}) override;
+  // Right button up: shows the shared context menu, unless the press only focused the field.
   Value rbUp(const Value& mp1, const Value& mp2 = {}) override;
   // The chosen menu item, then the synchronisation of the menu.
   Value itemSelected(const Value& mp1 = {}, const Value& mp2 = {}) override;
+  // Cuts the marked text to the clipboard.
   Value CutMarked();
   Value PasteMarked();  // false (with a tone) when the clipboard holds no text
   Value DeleteMarked();  // false when nothing was marked
 
   // ---- members, in declaration order ----
   Value Get;
+  // The value of the last load or commit; Undo returns to it.
   Value original;
+  // The value the field was created with.
   Value vorigerWert;
+  // The working value: written through the data link by GetData.
   Value value;
+  // True: losing the focus leaves the engine alone.
   Value lIgnoreKillFocus;
+  // The picture of the masked-edit engine (see setPicture).
   Value Picture;
+  // Block asked before the field is entered: gets the field, answers a logical.
   Value preBlock;
+  // Block asked before the field is left (after the value is written): gets the field,
+  // answers a logical; false keeps the user in the field.
   Value postBlock;
+  // The form controller the field belongs to, set by the controller.
   BackRef controller;
+  // The parent part the field was created in.
   Value oParent;
+  // Whether the field is protected (read-only).
   Value IsProtected;
+  // Colours of the protected field (background, text).
   Value ProtectBG;
   Value ProtectFG;
+  // Whether the field is disabled.
   Value IsDisabled;
+  // Colours of the disabled field (background, text).
   Value DisabledBG;
   Value DisabledFG;
+  // Normal colours (background, text).
   Value BGColor;
   Value FGColor;
+  // Colours of the marked text (background, text).
   Value SelectedBG;
   Value SelectedFG;
 

@@ -49,7 +49,7 @@ Value GraSegDrawMode(Args a) { return forwardOne(a, "drawMode"); }
 
 Value GraMakeRGBColor(const Value& components) {
   if (!components.isArray()) return {};
-  auto arr = components.array();
+  const auto& arr = components.array();
   if (arr->size() < 3) return {};
   for (size_t i = 1; i <= 3; ++i)
     if (!arr->at(i).isNum()) return {};

@@ -15,6 +15,7 @@ packages=(
   gdal-bin
   python3-dbf python3-dbfread
   clang-14 libclang-rt-14-dev
+  doxygen clang-format clang-tidy
 )
 
 missing=()

@@ -127,7 +127,7 @@ void ERRORLOG(const Value& oError, int nStart) {
   Value args = member(oError, "args");
   if (args.isArray()) {
     AEval(args, Value(makeBlock([&lines](Args a) -> Value {
-            Value element = a[0];
+            const Value& element = a[0];
             Value type = Value(ValType(element));  // the index parameter is not needed
             lines.push_back({true, {Value(std::string(9, ' ')), Value("-> VALTYPE:"), type}});
             if (type.str() == "O")

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -16,12 +17,26 @@ struct Frame {
   int line = 0;
 };
 
+}  // namespace
+
 bool isApplicationSource(const std::string& file) {
   static const std::string root = XB_SOURCE_ROOT;
-  if (file.compare(0, root.size(), root) != 0) return false;
-  std::string rel = file.substr(root.size());
-  return rel.compare(0, 8, "runtime/") != 0;
+  const std::string_view f = file;
+  if (f.starts_with(root)) return !f.substr(root.size()).starts_with("runtime/");
+  // A program built against the installed package has its sources anywhere else. Left out:
+  // relative paths (nothing to place them by), the system's files (the standard library's
+  // headers) and the installed runtime headers, whose inline code stands in the caller.
+  if (!f.starts_with('/') || f.starts_with("/usr/")) return false;
+  constexpr std::string_view kInstalled = "/include/quorvel/";
+  if (const auto at = f.find(kInstalled); at != std::string_view::npos) {
+    const std::string_view header = f.substr(at + kInstalled.size());
+    for (std::string_view folder : {"core/", "ui/", "edit/", "db/", "render/", "backend/"})
+      if (header.starts_with(folder)) return false;
+  }
+  return true;
 }
+
+namespace {
 
 // Splits at "::" outside of (), <>, {} and [].
 std::vector<std::string> components(const std::string& s) {

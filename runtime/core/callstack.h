@@ -17,4 +17,9 @@ int ProcLine(int level = 0);
 // Turns a demangled C++ function name into the name ProcName reports (tests use it).
 std::string routineName(const std::string& demangled);
 
+// Whether code in this source file is the application's (the toolkit's included), so its
+// frames are listed: not the runtime's own files, the system's or the installed runtime
+// headers (tests use it).
+bool isApplicationSource(const std::string& file);
+
 }  // namespace xb

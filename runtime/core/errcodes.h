@@ -42,6 +42,7 @@ inline constexpr int kNoRecord = 86;     // write without a current record (end 
 }  // namespace xb::gen
 
 namespace xb::oscode {
+// Operating-system error codes (osCode) the runtime reports, with their Windows numbers.
 inline constexpr int kFileNotFound = 2;
 inline constexpr int kPathNotFound = 3;
 inline constexpr int kAccessDenied = 5;

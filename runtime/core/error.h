@@ -11,6 +11,7 @@
 
 namespace xb {
 
+// How bad an error is: a warning, an error, or a catastrophe (a damaged file).
 enum Severity { kWarning = 1, kError = 2, kCatastrophic = 3 };
 
 // Members written by name take their kind only (error 1 otherwise, the member unchanged);
@@ -19,22 +20,36 @@ enum Severity { kWarning = 1, kError = 2, kCatastrophic = 3 };
 class ErrorObject : public Object {
   XB_CLASS()
  public:
+  // The general error code (gen::k... in core/errcodes.h).
   int genCode = 0;
+  // The subsystem that raised it ("BASE", an engine name, ...).
   std::optional<std::string> subSystem = "BASE";
+  // The subsystem's own error number.
   std::optional<int> subCode = 0;
+  // Severity (kWarning, kError, kCatastrophic).
   std::optional<int> severity = kError;
+  // What went wrong, as the user reads it.
   std::string description;
+  // The file the operation worked on, if any.
   std::string fileName;
+  // The operation that failed (routine or method name).
   std::string operation;
+  // The operating system's error code, 0 when none.
   int osCode = 0;
   Value args;  // NIL or an array of the operands
+  // Which answers of the error block the operation can take: true retries, false takes the
+  // default, a value substitutes the result.
   bool canRetry = false;
   bool canDefault = false;
   bool canSubstitute = false;
+  // Free for the handler.
   Value cargo;
+  // The thread the error happened in.
   int thread = 1;
+  // How often the operation was retried so far.
   int tries = 0;
 };
+// Shared handle of an error object.
 using ErrorRef = std::shared_ptr<ErrorObject>;
 
 // Builds an error object; the flags say which answers the failing operation understands.
@@ -76,6 +91,7 @@ Value substituteError(const ErrorRef& e);
 
 // Control flow signals. They are caught by recovery points and the entry point only.
 struct BreakSignal {
+  // The value handed to BREAK.
   Value value;
 };
 struct QuitSignal {};

@@ -20,11 +20,17 @@ namespace xb {
 
 class Object;
 
+// A class as the runtime knows it: its name, base class, members and methods, so objects
+// can be asked for members by name and new instances made by class name.
 class ClassDesc {
  public:
+  // Reads a member of an object.
   using Getter = std::function<Value(Object&)>;
+  // Writes a member of an object.
   using Setter = std::function<void(Object&, const Value&)>;
+  // A method: gets the object and the arguments, returns the result.
   using Method = std::function<Value(Object&, Args)>;
+  // Makes a new instance of the class.
   using Factory = std::function<ObjectRef()>;
 
   // Registers the class under its name. `init` declares members and methods.
@@ -32,8 +38,11 @@ class ClassDesc {
   ClassDesc(const ClassDesc&) = delete;
   ClassDesc& operator=(const ClassDesc&) = delete;
 
+  // The class name.
   const std::string& name() const { return name_; }
+  // The base class, null for the root.
   const ClassDesc* base() const { return base_; }
+  // True when this class is `name` or derives from it (names compare without case).
   bool isDerivedFrom(std::string_view name) const;
 
   // A member with accessor functions; a null setter makes it read-only.
@@ -46,23 +55,34 @@ class ClassDesc {
   // that change its look).
   template <class C, class T>
   ClassDesc& field(std::string name, T C::*ptr);
+  // A member with a function that runs after every accepted write (see above).
   template <class C, class T, class B>
   ClassDesc& field(std::string name, T C::*ptr, void (B::*after)());
+  // Declares a method callable by name.
   ClassDesc& method(std::string name, Method m);
   // How `new` makes an instance by class name (ClassDesc::find(...)->create()).
   ClassDesc& factory(Factory f);
 
+  // A member known by name: its getter and setter.
   struct MemberEntry {
+    // The member's name.
     std::string name;
+    // Reads the member.
     Getter get;
+    // Writes the member.
     Setter set;
   };
+  // The member of this class or a base class with that name, null when there is none.
   const MemberEntry* findMember(std::string_view name) const;
+  // The method of this class or a base class with that name, null when there is none.
   const Method* findMethod(std::string_view name) const;
   std::vector<std::string> memberNames() const;  // own and inherited, declaration order
+  // Names of all methods, the base classes' included.
   std::vector<std::string> methodNames() const;
+  // Instance variables declared with var(), with their initial values.
   const std::vector<std::pair<std::string, Value>>& vars() const { return vars_; }
 
+  // A new instance (through the factory).
   ObjectRef create() const;
   // The class registered under the name, or null. A class is registered when its
   // descriptor is first made; each library makes all of its own in its register...Classes
@@ -80,13 +100,19 @@ class ClassDesc {
   Factory factory_;
 };
 
+// The base of every runtime object: by-name access to members and methods through its
+// class descriptor, and instance variables declared at run time.
 class Object : public std::enable_shared_from_this<Object> {
  public:
   virtual ~Object() = default;
+  // The object's class descriptor.
   virtual const ClassDesc& classDesc() const;
+  // The descriptor of Object itself.
   static const ClassDesc& staticClass();
 
+  // The class name.
   const std::string& className() const { return classDesc().name(); }
+  // True when the object's class is `name` or derives from it.
   bool isDerivedFrom(std::string_view name) const { return classDesc().isDerivedFrom(name); }
 
   // By-name access. A missing member or method raises the run-time error for it.
@@ -100,7 +126,9 @@ class Object : public std::enable_shared_from_this<Object> {
   // Instance variables declared with ClassDesc::var.
   Value& var(std::string_view name);
 
+  // A shared handle to this object.
   ObjectRef self() { return shared_from_this(); }
+  // A weak handle to this object, for callbacks that must not keep it alive.
   std::weak_ptr<Object> weakSelf() { return weak_from_this(); }
 
  protected:
@@ -115,7 +143,9 @@ class Object : public std::enable_shared_from_this<Object> {
 // its descriptor.
 class GenericObject : public Object {
  public:
+  // An instance of class `d`.
   explicit GenericObject(const ClassDesc& d) : desc_(d) {}
+  // The descriptor given at construction.
   const ClassDesc& classDesc() const override { return desc_; }
 
  private:
@@ -125,7 +155,9 @@ class GenericObject : public Object {
 // Registers the classes of xbrt_core (Object, Error) for lookup by name; idempotent.
 void registerCoreClasses();
 
+// True when the object (a value holding one) has a member of that name.
 bool IsMemberVar(const Value& obj, std::string_view name);
+// True when the object (a value holding one) has a method of that name.
 bool IsMethod(const Value& obj, std::string_view name);
 // Sends a message by name. NIL or a non-object receiver raises the run-time error for a
 // message that cannot be sent; the error block's answer substitutes the result.
@@ -190,6 +222,8 @@ bool fitsKind(const Value& v, const char*& expected) {
            (v.isObject() && std::dynamic_pointer_cast<typename T::element_type>(v.object()) != nullptr);
   }
 }
+// Converts a value to a C++ argument type (numbers, texts, logicals, arrays, objects,
+// optionals); see acceptsValue for which values fit.
 template <class T>
 T fromValue(const Value& v) {
   if constexpr (IsOptional<T>::value) return v.isNil() ? T() : T(fromValue<typename T::value_type>(v));

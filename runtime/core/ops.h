@@ -8,10 +8,15 @@ namespace xb {
 
 Value Plus(const Value& a, const Value& b);    // numbers, texts (joined), date + days
 Value Minus(const Value& a, const Value& b);   // numbers, texts (trailing blanks moved), dates
+// Multiplication of numbers.
 Value Times(const Value& a, const Value& b);
+// Division of numbers (division by zero is a numeric error).
 Value Divide(const Value& a, const Value& b);
+// Remainder of a division of numbers.
 Value Modulo(const Value& a, const Value& b);
+// The number negated.
 Value Negate(const Value& a);
+// The logical negated.
 Value Not(const Value& a);
 
 // Comparisons of values of the same kind (numbers, texts, dates, logicals); "Less" of

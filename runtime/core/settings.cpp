@@ -102,7 +102,9 @@ Value Set(int n, const Value& value, std::optional<bool> additive) {
         badSettingValue(n, value, "a file name");
         break;
       }
-      const std::string name = value.str();
+      // Its own copy: the error block the loop may call runs application code, which must not
+      // change the name under us.
+      const std::string name = value.str();  // NOLINT(performance-unnecessary-copy-initialization)
       int osCode = 0;
       for (;;) {
         if (detail::openOutputFile(n, name, additive, osCode)) {

@@ -24,6 +24,7 @@ inline constexpr int kInsert = 29;        // insert mode of edit fields
 inline constexpr int kCentury = 40;       // four-digit years
 inline constexpr int kDbOption = 41;      // option passed to the database engines
 inline constexpr int kLockWait = 42;      // seconds a record or file lock waits
+// The highest setting number.
 inline constexpr int kLast = 42;
 }  // namespace set
 

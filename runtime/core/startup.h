@@ -6,12 +6,17 @@
 
 namespace xb {
 
+// A procedure of the start record: no arguments, no result.
 using Procedure = std::function<void()>;
 
+// The procedures an application starts with, run by runStartRecord in a fixed order.
 struct StartRecord {
   Procedure errorSys;  // installs the error handler; runs first, so later failures reach it
+  // Loads the database engines and sets the date format.
   Procedure dbeSys;
+  // The application's own set-up.
   Procedure appSys;
+  // The main procedure.
   Procedure main;
   // Registers the application's exit procedures (addExitProcedure).
   Procedure registerExits;
@@ -27,7 +32,9 @@ struct StartRecord {
 // exit code 1. Returns the exit code: ErrorLevel().
 int runStartRecord(const StartRecord& record);
 
+// Adds an exit procedure, run when the application ends.
 void addExitProcedure(Procedure p);
+// Forgets every exit procedure (tests).
 void clearExitProcedures();
 
 }  // namespace xb

@@ -27,6 +27,7 @@ uint32_t runtimeVersionNumber();
 // with XB_TEST_RUNTIME_VERSION (a number, 0x... allowed) in its environment reports that one.
 void setReportedVersionForTesting(uint32_t version);
 
+// The operating system's name and version.
 std::string OS();
 // Makes OS() answer a fixed text ("" goes back to the system's), for output compared with
 // an expected file.

@@ -22,6 +22,7 @@ std::string cpLower(std::string_view s);
 char32_t cpToUnicode(unsigned char c);
 std::optional<unsigned char> unicodeToCp(char32_t u);
 
+// A CP850 text converted to UTF-8.
 std::string cpToUtf8(std::string_view cp850);
 // Converts UTF-8 to CP850. Returns nullopt when a character cannot be held (or the UTF-8 is
 // malformed); `lossy` instead replaces such characters with '?'.
@@ -41,8 +42,11 @@ std::vector<std::string> wrapText(std::string_view text, int width, int tabSize 
 int MlCount(std::string_view text, int width, int tabSize = 4, bool wordWrap = true);
 // Line n (1-based) of the wrapping, padded with blanks to the width; "" beyond the last.
 std::string MemoLine(std::string_view text, int width, int line, int tabSize = 4, bool wordWrap = true);
+// Orders texts without regard to case (for maps keyed by names).
 struct ILess {
+  // Lets the maps look up string_views without making a string.
   using is_transparent = void;
+  // True when `a` sorts before `b`, case ignored.
   bool operator()(std::string_view a, std::string_view b) const;
 };
 

@@ -176,7 +176,8 @@ Value AEval(const Value& array, const Value& block, const Value& start, const Va
     e->canSubstitute = true;
     return substituteError(e);
   }
-  const ArrayRef a = array.array();
+  // Its own reference: the block may assign another array to `array`, this one must live on.
+  const ArrayRef a = array.array();  // NOLINT(performance-unnecessary-copy-initialization)
   size_t from = start.isNum() && start.num() >= 1 ? static_cast<size_t>(start.num()) : 1;
   size_t n = count.isNum() ? static_cast<size_t>(std::max(0.0, count.num())) : a->size();
   // The block may change the array: each step reads it afresh and stops at its end.

@@ -17,27 +17,37 @@ namespace xb {
 class Object;
 class Block;
 class Array;
+// Shared handles of objects, code blocks and arrays: a value holds these, so copies of a
+// value share the object.
 using ObjectRef = std::shared_ptr<Object>;
 using BlockRef = std::shared_ptr<Block>;
 using ArrayRef = std::shared_ptr<Array>;
 
+// The kinds of value (ValType "U", "C", "N", "D", "L", "A", "O", "B").
 enum class Type : uint8_t { Nil, Character, Numeric, Date, Logical, Array, Object, Block };
 
 // A number remembers the width and decimals it came with (a table field, Str, Round), so
 // formatting without a picture can use them; -1 means "not given".
 struct Number {
+  // The number.
   double value = 0;
+  // Digits before the decimal point when shown, -1 when not fixed.
   int16_t width = -1;
+  // Decimals when shown, -1 when not fixed.
   int16_t decimals = -1;
 };
 
+// A date as a day number (Julian day; 0 is the empty date).
 struct DateValue {
   int32_t day = 0;  // Julian day number, 0 = empty date
 };
 
+// The value every part, block and routine works with: NIL, a text, a number, a date, a
+// logical, an array, an object or a code block.
 class Value {
  public:
   Value() noexcept = default;
+  // Values from C++ values: NIL, logicals, numbers, dates, texts (CP850).
   Value(std::nullptr_t) noexcept {}
   Value(bool b) : v_(b) {}
   Value(int n) : v_(Number{static_cast<double>(n)}) {}
@@ -52,19 +62,25 @@ class Value {
   // Other pointers would silently become logicals.
   template <class T>
   Value(T*) = delete;
+  // Texts, arrays and code blocks.
   Value(std::string s) : v_(std::move(s)) {}
   Value(std::string_view s) : v_(std::string(s)) {}
   Value(ArrayRef a);
   Value(BlockRef b);
+  // An object of any runtime class.
   template <class T, class = std::enable_if_t<std::is_base_of_v<Object, T>>>
   Value(std::shared_ptr<T> o) : Value(ObjectRef(std::move(o)), 0) {}
 
+  // A date from its day number.
   static Value date(int32_t dayNumber) { return Value(DateValue{dayNumber}); }
+  // A number shown with a fixed width and number of decimals.
   static Value number(double v, int width, int decimals) {
     return Value(Number{v, static_cast<int16_t>(width), static_cast<int16_t>(decimals)});
   }
 
+  // The kind of value held.
   Type type() const { return static_cast<Type>(v_.index()); }
+  // Kind tests: true when the value holds that kind.
   bool isNil() const { return type() == Type::Nil; }
   bool isChar() const { return type() == Type::Character; }
   bool isNum() const { return type() == Type::Numeric; }
@@ -89,6 +105,7 @@ class Value {
     return std::dynamic_pointer_cast<T>(object());
   }
 
+  // True only for the logical true.
   bool isTrue() const { return isLogical() && logical(); }
 
   // Makes this value the text `s`. A value that already holds a text keeps its string and
@@ -162,12 +179,17 @@ bool equal(const Value& a, const Value& b);
 class Args {
  public:
   Args() = default;
+  // Arguments from a span, a list or a vector of values (not copied: the caller keeps them).
   Args(std::span<const Value> s) : s_(s) {}
   Args(std::initializer_list<Value> l) : s_(l.begin(), l.size()) {}
   Args(const std::vector<Value>& v) : s_(v) {}
+  // PCount: the number of arguments, explicit NILs included.
   size_t size() const { return s_.size(); }
+  // True when no argument was passed.
   bool empty() const { return s_.empty(); }
+  // Argument `i` (0-based); NIL beyond the last.
   const Value& operator[](size_t i) const;
+  // All arguments.
   std::span<const Value> span() const { return s_; }
 
  private:
@@ -177,22 +199,29 @@ class Args {
 // A code block: a shared callable taking any number of values.
 class Block {
  public:
+  // The block's body.
   using Fn = std::function<Value(Args)>;
+  // A block running `fn`.
   explicit Block(Fn fn) : fn_(std::move(fn)) {}
+  // Evaluates the block with the arguments.
   Value eval(Args args) const { return fn_(args); }
+  // Evaluates the block with a list of arguments.
   Value operator()(std::initializer_list<Value> args) const { return fn_(Args(args)); }
 
  private:
   Fn fn_;
 };
 
+// A new code block running `fn`.
 inline BlockRef makeBlock(Block::Fn fn) { return std::make_shared<Block>(std::move(fn)); }
 
 // A 1-based array of values.
 class Array {
  public:
   Array() = default;
+  // An array of the given items.
   explicit Array(std::vector<Value> items) : items_(std::move(items)) {}
+  // The number of items.
   size_t size() const { return items_.size(); }
   // 1-based access; out of range raises a bound error through the error block.
   Value at(size_t i) const;
@@ -208,9 +237,11 @@ class Array {
   std::vector<Value> items_;
 };
 
+// A new array of the given items.
 inline ArrayRef makeArray(std::vector<Value> items = {}) {
   return std::make_shared<Array>(std::move(items));
 }
+// An array value of the given items: arrayValue({10, 20}).
 inline Value arrayValue(std::initializer_list<Value> items) {
   return Value(makeArray(std::vector<Value>(items)));
 }

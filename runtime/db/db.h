@@ -50,10 +50,15 @@ Value inArea(const Value& area, const std::function<Value()>& fn);
 void DbCloseArea();
 void DbCloseAll();
 
+// The number of the current record (the count + 1 at the end of the file).
 uint32_t RecNo();
+// The number of records in the table.
 uint32_t LastRec();
+// Moves to record `recno` (reading it from the file).
 void DbGoto(uint32_t recno);
+// Moves to the first record.
 void DbGoTop();
+// Moves to the last record.
 void DbGoBottom();
 // Inline: the steps of every scan of a table (see db/cursor.h).
 inline void DbSkip(long n = 1) {
@@ -64,6 +69,7 @@ inline bool Eof() { return db::current ? db::current->eof : true; }
 bool Bof();
 bool Found();
 
+// The number of fields of the current table.
 int FCount();
 int FieldPos(const std::string& name);  // 0 when the field does not exist
 std::string FieldName(int pos);         // "" when out of range
@@ -128,6 +134,7 @@ std::string OrdKey(const Value& order = {});
 bool DbSeek(const Value& key, bool softSeek = false);
 
 // ---- sessions ----
+// The current database session.
 Value DbSession();
 // The session class object: :getDefault() gives the default session.
 Value DacSession();

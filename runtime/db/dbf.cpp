@@ -109,10 +109,10 @@ ssize_t fullPread(int fd, void* buf, size_t len, off_t off) {
   return static_cast<ssize_t>(done);
 }
 
-constexpr size_t kReadAhead = 64 * 1024;
+constexpr size_t kReadAhead = size_t{64} * 1024;
 // Room to grow behind the end of a mapped table: appended records are read without mapping
 // the file again until it has doubled or grown by this much.
-size_t mapRoom = 16 * 1024 * 1024;
+size_t mapRoom = size_t{16} * 1024 * 1024;
 
 // Never destroyed: a program may end with tables open, and their destructors (run with the
 // work areas' at exit, possibly after this map's) still unregister from it.

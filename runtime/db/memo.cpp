@@ -185,7 +185,7 @@ std::string MemoFile::read(uint32_t block, const MemoPlace& where) const {
       }
       out.append(chunk, n);
       if (off >= size) return out;  // the last memo of a file may end with the file
-      n = static_cast<size_t>(std::min<uint64_t>(64 * 1024, size - off));
+      n = static_cast<size_t>(std::min<uint64_t>(uint64_t{64} * 1024, size - off));
       more.resize(n);
       readExact(more.data(), n, off);
       chunk = more.data();

@@ -11,9 +11,11 @@
 
 namespace xb::db {
 
+// A database session: where engine errors of the session are recorded.
 class Session : public Object {
   XB_CLASS()
  public:
+  // The code and message of the session's last engine error.
   int lastError = 0;
   std::string lastMessage;
   // The error object that recorded lastError: any other error raised clears it.

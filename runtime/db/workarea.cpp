@@ -396,7 +396,7 @@ std::vector<std::string> splitKey(const Value& keyFields) {
   if (keyFields.isArray()) {
     for (auto& v : keyFields.array()->items()) names.push_back(v.str());
   } else {
-    std::string s = keyFields.str();
+    const std::string& s = keyFields.str();
     size_t pos = 0;
     while (pos <= s.size()) {
       size_t plus = s.find('+', pos);

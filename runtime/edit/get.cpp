@@ -264,7 +264,8 @@ void Get::removeAt(int p, int count) {
   int e = runEnd(p);
   count = std::min(count, e - p + 1);
   if (count <= 0) return;
-  for (int q = p; q <= e - count; ++q) text_[static_cast<size_t>(q - 1)] = text_[static_cast<size_t>(q - 1 + count)];
+  for (int q = p; q <= e - count; ++q)
+    text_[static_cast<size_t>(q - 1)] = text_[static_cast<size_t>(q - 1) + static_cast<size_t>(count)];
   for (int q = e - count + 1; q <= e; ++q) text_[static_cast<size_t>(q - 1)] = ' ';
 }
 

@@ -16,6 +16,8 @@
 
 namespace xb {
 
+// The masked-edit engine: edits a value through a picture, character by character, with a
+// caret, and assigns the result back through its block.
 class Get : public Object {
   XB_CLASS()
  public:
@@ -80,16 +82,27 @@ class Get : public Object {
   int scrollOffset() const { return scrollOffset_; }
 
   // ---- methods ----
+  // Starts editing: the value is read through the block into the buffer.
   virtual void setFocus();
+  // Ends editing.
   virtual void killFocus();
+  // Reloads the value through the block, caret to the first editable position.
   virtual void reset();
+  // Reloads the buffer from the value (through the block) and shows it.
   virtual void UpdateBuffer();
+  // Writes the buffer's value through the block.
   virtual void _assign();
+  // True when the buffer holds no valid date.
   virtual bool badDate() const;
+  // Caret to the first editable position.
   virtual void home();
+  // Caret to the last editable position that is not blank.
   virtual void _End();
+  // Caret one editable position to the left.
   virtual void Left();
+  // Caret one editable position to the right.
   virtual void Right();
+  // Caret to the first decimal of a number.
   virtual void ToDecPos();
   // One character typed; a longer text types each of its characters in turn.
   virtual void Insert(std::string_view ch);

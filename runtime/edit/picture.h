@@ -26,10 +26,12 @@ struct Picture {
   bool DB = false;          // @X  " DB" after negative numbers
   char fill = '0';          // argument of @L
   int scroll = 0;           // argument of @S: visible width, 0 = no scrolling
+  // True when the picture has a template after its functions; the template itself.
   bool hasTemplate = false;
   std::string tmpl;
 };
 
+// Parses a picture ("@! 999" and the like) into functions and template.
 Picture parsePicture(std::string_view picture);
 
 // What a position of the text is.
@@ -51,7 +53,9 @@ struct Layout {
   int point = -1;           // N: index of the decimal point, -1 without decimals
   int decimals = 0;         // N: digit positions after the point
   int suffix = 0;           // N: width of the suffix
+  // Number of template positions.
   size_t size() const { return role.size(); }
+  // True when the user can type at position `i`.
   bool editable(size_t i) const { return role[i] == kSlot || role[i] == kDigit; }
 };
 

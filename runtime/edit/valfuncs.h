@@ -51,6 +51,7 @@ std::string PadC(const Value& v, const Value& n, const Value& fill = {});
 // array. Objects and blocks are never empty.
 bool Empty(const Value& v);
 
+// Upper case, lower case, the first and the last `n` characters of a text.
 std::string Upper(const Value& text);
 std::string Lower(const Value& text);
 std::string Left(const Value& text, const Value& n);

@@ -13,8 +13,11 @@
 
 namespace xb::render {
 
+// An RGB colour.
 struct Rgb {
+  // Red, green and blue, 0..255.
   uint8_t r = 0, g = 0, b = 0;
+  // Same colour.
   friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 

@@ -126,7 +126,9 @@ void paint(cairo_t* cr, const LineOp& op) {
 void paint(cairo_t* cr, const ArrowOp& op) {
   IRect r = snap(op.r);
   int s = std::max(2, std::min(r.w, r.h) / 4);  // half the base
-  double cx = r.x + r.w / 2, cy = r.y + r.h / 2;
+  // A whole-pixel centre on purpose: the arrow is drawn without smoothing.
+  const int midX = r.x + r.w / 2, midY = r.y + r.h / 2;
+  const double cx = midX, cy = midY;
   cairo_save(cr);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   setColour(cr, op.colour);

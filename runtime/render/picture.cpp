@@ -77,7 +77,7 @@ uint32_t Picture::pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
   const unsigned char* row = data() + static_cast<ptrdiff_t>(y) * stride();
   uint32_t v;
-  std::memcpy(&v, row + x * 4, 4);
+  std::memcpy(&v, row + static_cast<ptrdiff_t>(x) * 4, 4);
   return v & 0xFFFFFF;
 }
 

@@ -21,6 +21,7 @@ namespace xb {
 
 // A message box about to be shown (MsgBox, ConfirmBox, Alert).
 struct MessageBoxInfo {
+  // Which function shows the box.
   enum Kind { msgBox, confirmBox, alert } kind = msgBox;
   std::string title;              // CP850
   std::string text;               // CP850, as given
@@ -42,15 +43,21 @@ struct MessageBoxInfo {
 class TextMetrics {
  public:
   virtual ~TextMetrics() = default;
+  // Width in pixels of a CP850 text in the part's font.
   virtual double textWidth(const XbpWindow& part, std::string_view cp850) const;
+  // Height in pixels of a line in the part's font.
   virtual double lineHeight(const XbpWindow& part) const;
 };
 
+// Where events come from and windows go to: the headless backend for tests and scripts,
+// the SDL backend for real windows. One is current at a time (setBackend).
 class Backend {
  public:
   virtual ~Backend() = default;
+  // The backend's name ("headless", "sdl").
   virtual std::string name() const = 0;
 
+  // What waiting for input brought: input, the time-out, or the end of all input.
   enum class Input { got, timeout, exhausted };
   // Called by AppEvent when the queue is empty: waits for input (at most timeoutSeconds
   // when that is >= 0) and queues the events it stands for. `exhausted` means no input

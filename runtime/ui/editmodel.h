@@ -23,6 +23,7 @@ inline constexpr double kEditFrame = 2;
 // Thickness of the scroll bars a multi-line edit part shows inside its frame.
 inline constexpr double kEditScrollBar = 16;
 
+// The text of an edit line with its caret and marking, apart from how it is shown.
 class EditModel {
  public:
   EditModel() = default;
@@ -30,13 +31,20 @@ class EditModel {
   EditModel(const EditModel&) = delete;
   EditModel& operator=(const EditModel&) = delete;
 
+  // The text (CP850).
   const std::string& text() const { return text_; }
+  // The text's length in characters.
   int length() const { return static_cast<int>(text_.size()); }
+  // Where the marking started (0-based; equals caret() when nothing is marked).
   int anchor() const { return anchor_; }
+  // The caret position (0-based, before that character).
   int caret() const { return caret_; }
+  // True when some text is marked.
   bool hasMarking() const { return anchor_ != caret_; }
+  // Start and end (exclusive) of the marked text.
   int markFrom() const { return anchor_ < caret_ ? anchor_ : caret_; }
   int markTo() const { return anchor_ < caret_ ? caret_ : anchor_; }
+  // The marked text.
   std::string markedText() const;
   // A position brought into 1 .. length + 1.
   int clamp(int pos) const;

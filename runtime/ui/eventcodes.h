@@ -6,6 +6,7 @@
 namespace xb::ev {
 
 inline constexpr int kBase = 1048576;  // 0x100000
+// No event.
 inline constexpr int kNone = 0;
 
 // XB_EVENTS(PART, CODE): every event, one line each, as (Name, name, code).
@@ -45,20 +46,27 @@ inline constexpr int kNone = 0;
   PART(Quit, quit, ::xb::ev::kBase + 55) /* the backend has no more input */            \
   PART(Close, close, 1048632) /* window close (fixed) */
 
+// One constant per event, k<Name> (kClose, kKeyboard, ...), from the event list.
 #define XB_EVENT_CODE(Name, name, code) inline constexpr int k##Name = code;
 XB_EVENTS(XB_EVENT_CODE, XB_EVENT_CODE)
 #undef XB_EVENT_CODE
 
 static_assert(kClose == kBase + 56 && kActivate == kBase + 33);
 
+// An event's code and name, for diagnostics and scripts.
 struct EventInfo {
+  // The event code.
   int code;
+  // The event's name as a callback slot would have it ("close", "keyboard").
   const char* name;
   bool partEvent;  // has a method and a callback slot of the same name
 };
 
+// An entry of kEvents for an event parts handle.
 #define XB_EVENT_PART_INFO(Name, name, code) {code, #name, true},
+// An entry of kEvents for any other event.
 #define XB_EVENT_CODE_INFO(Name, name, code) {code, #name, false},
+// Every event the runtime knows.
 inline constexpr EventInfo kEvents[] = {XB_EVENTS(XB_EVENT_PART_INFO, XB_EVENT_CODE_INFO)};
 #undef XB_EVENT_PART_INFO
 #undef XB_EVENT_CODE_INFO

@@ -8,6 +8,7 @@
 
 namespace xb::key {
 
+// Added to a virtual-key code for keys that are no character, and for each modifier held.
 inline constexpr int kVirtual = 0x10000;
 inline constexpr int kShift = 0x20000;
 inline constexpr int kAlt = 0x40000;
@@ -15,6 +16,7 @@ inline constexpr int kCtrl = 0x80000;
 
 // Windows virtual-key codes of the keys the toolkit uses.
 namespace vk {
+// The virtual-key codes.
 inline constexpr int kBack = 0x08, kTab = 0x09, kReturn = 0x0D, kPause = 0x13, kEscape = 0x1B,
                      kSpace = 0x20, kPrior = 0x21, kNext = 0x22, kEnd = 0x23, kHome = 0x24,
                      kLeft = 0x25, kUp = 0x26, kRight = 0x27, kDown = 0x28, kInsert = 0x2D,
@@ -23,6 +25,7 @@ inline constexpr int kBack = 0x08, kTab = 0x09, kReturn = 0x0D, kPause = 0x13, k
                      kDivide = 0x6F;
 }  // namespace vk
 
+// The key code of virtual key `vkCode` with the modifiers `mods` (kShift, kAlt, kCtrl).
 constexpr int virt(int vkCode, int mods = 0) { return kVirtual + vkCode + mods; }
 
 // Character keys.
@@ -30,10 +33,12 @@ inline constexpr int kBackspace = 8, kTab = 9, kEnter = 13, kEsc = 27, kSpace = 
 inline constexpr int kCtrlA = 1, kCtrlC = 3, kCtrlT = 20, kCtrlU = 21, kCtrlV = 22, kCtrlX = 24,
                      kCtrlY = 25;
 
+// Keys that move: pages, ends, arrows, insert and delete.
 inline constexpr int kPgUp = virt(vk::kPrior), kPgDn = virt(vk::kNext), kEnd = virt(vk::kEnd),
                      kHome = virt(vk::kHome), kLeft = virt(vk::kLeft), kUp = virt(vk::kUp),
                      kRight = virt(vk::kRight), kDown = virt(vk::kDown),
                      kIns = virt(vk::kInsert), kDel = virt(vk::kDelete);
+// The key code of function key F`n`.
 constexpr int kF(int n) { return virt(vk::kF1 + n - 1); }
 inline constexpr int kF4 = kF(4);                                  // 65651
 inline constexpr int kShiftTab = kShift + kTab;                    // 131081: Tab is a character key

@@ -17,10 +17,13 @@ namespace xb {
 class XbpSle;
 
 namespace markmode {
+// Marking modes of a list box: one item, or several.
 inline constexpr int kSingle = 1;
 inline constexpr int kMultiple = 2;
 }  // namespace markmode
 
+// A list of text items the user marks and selects with keys and mouse; scrolls when the
+// items do not fit.
 class XbpListBox : public XbpWindow {
   XB_CLASS()
  public:
@@ -41,14 +44,23 @@ class XbpListBox : public XbpWindow {
   virtual Value getData(Args a = {});
   virtual Value setData(Args a);
 
+  // The item shown at the top (1-based).
   Value getTopItem() const { return Value(top_); }
+  // Scrolls so that item `n` is at the top.
   Value setTopItem(const Value& n);
+  // How many items fit into the list at once.
   Value getVisibleItems() const { return Value(visibleRows()); }
+  // The height of an item in pixels.
   Value getItemsHeight() const { return Value(itemHeight_); }
+  // Sets the height of an item in pixels.
   Value setItemsHeight(const Value& h);
+  // Sets the width of a column (for multi-column lists).
   Value setColumnWidth(const Value& w);
+  // The width of a column.
   Value getColumnWidth() const { return Value(columnWidth_); }
+  // Sets the tab stops of the items (pixel positions of the text after each tab).
   Value setTabStops(const Value& stops);
+  // The tab stops as an array.
   Value getTabStops() const;
 
   // Native: click and arrow keys mark, double click and Enter select.
@@ -78,19 +90,29 @@ class XbpListBox : public XbpWindow {
   // list's window when that part cannot take it (disabled, hidden).
   void closeDropDown();
 
+  // The block the list reads and writes its marked item through.
   Value dataLink;
+  // kSingle or kMultiple.
   int markMode = markmode::kSingle;
+  // Whether the list has a horizontal and a vertical scroll bar.
   bool horizScroll = false;
   bool vertScroll = true;
 
   // ---- read by the renderer ----
+  // The items' texts.
   const std::vector<std::string>& items() const { return items_; }
+  // Numbers of the marked items (1-based).
   const std::set<int>& marked() const { return marked_; }
+  // The first marked item, 0 when none is.
   int firstMarked() const { return marked_.empty() ? 0 : *marked_.begin(); }
   int cursorItem() const { return cursor_; }  // the item the keyboard stands on
+  // The item shown at the top (1-based).
   int topItem() const { return top_; }
+  // The height of an item in pixels.
   double itemHeight() const { return itemHeight_; }
+  // The tab stops in pixels.
   const std::vector<double>& tabStops() const { return tabStops_; }
+  // How many items fit into the list at once.
   int visibleRows() const;
   // Whether the last marking by the user came from the mouse (a click) or from a key.
   bool lastMarkByMouse() const { return lastByMouse_; }
@@ -124,6 +146,8 @@ inline constexpr int kDropDownList = 3;  // as 2, the edit line cannot be typed 
 inline constexpr double kComboEditHeight = 20;
 inline constexpr double kComboButtonWidth = 16;
 
+// The runtime's own combo box: an edit line (sle()) and a list (listBox()), dropped down
+// by a button unless its type shows the list always.
 class XbpComboBox : public XbpWindow {
   XB_CLASS()
  public:
@@ -137,7 +161,9 @@ class XbpComboBox : public XbpWindow {
                const Value& visible = {}) override;
   Value setSize(const Value& size) override;
 
+  // The edit line.
   std::shared_ptr<XbpSle> sle() const { return sle_; }
+  // The list.
   std::shared_ptr<XbpListBox> listBox() const { return list_; }
 
   // The edit line's text.
@@ -148,14 +174,20 @@ class XbpComboBox : public XbpWindow {
   Value listBoxFocus(const Value& open);
   bool isDropped() const { return dropped_; }
 
+  // Keys: F4, Alt+Down and Alt+Up open and close the list; while it is open the arrows and
+  // page keys move in it, Enter takes the marked item and Esc closes it.
   Value keyboard(const Value& mp1, const Value& mp2 = {}) override;
+  // A click on the button opens or closes the list.
   Value lbDown(const Value& mp1, const Value& mp2 = {}) override;
+  // Losing the focus closes the list.
   Value killInputFocus(const Value& mp1 = {}, const Value& mp2 = {}) override;
   bool takesFocusOnClick() const override { return true; }
   bool hitsAt(Point local) const override;
   std::string labelText() const override;
 
+  // The style (combotype): simple, drop-down, or drop-down list.
   int type = combotype::kDropDown;
+  // The block the edit line's value is read and written through.
   Value dataLink;
 
   // Read by the renderer: the drop-down button, part-relative.

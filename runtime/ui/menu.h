@@ -10,21 +10,28 @@
 namespace xb {
 
 namespace menustyle {
+// Menu item styles: a text item.
 inline constexpr int kText = 1;
 inline constexpr int kSeparator = 4;  // {NIL, NIL, 4, 0} adds a separator
 }  // namespace menustyle
 namespace menuattr {
+// Menu item attributes (bits): checked, disabled.
 inline constexpr int kChecked = 1;
 inline constexpr int kDisabled = 2;
 }  // namespace menuattr
 
+// An item of a menu.
 struct MenuItem {
   Value caption;  // text; "~" marks the mnemonic letter
   Value action;   // a block run when the item is chosen, or NIL
+  // kText or kSeparator.
   int style = menustyle::kText;
+  // menuattr bits.
   int attr = 0;
+  // Whether the item can be chosen and whether it shows a check mark.
   bool enabled = true;
   bool checked = false;
+  // True for a separator line.
   bool isSeparator() const { return style == menustyle::kSeparator; }
 };
 
@@ -79,11 +86,15 @@ class XbpMenu : public XbpWindow {
   Value itemSelected(const Value& mp1 = {}, const Value& mp2 = {}) override;
   std::string labelText() const override { return title; }
 
+  // The menu's title (CP850).
   std::string title;
 
   // ---- read by the renderer ----
+  // The items, in order.
   const std::vector<MenuItem>& items() const { return items_; }
+  // True while the menu is shown.
   bool isOpen() const { return open_; }
+  // The highlighted item (1-based), 0 when none is.
   int highlighted() const { return highlight_; }
   // Caption without "~", and the mnemonic letter (0 when none).
   static std::string shownCaption(const std::string& caption);
@@ -109,6 +120,7 @@ class XbpMenu : public XbpWindow {
 };
 
 namespace clipformat {
+// Clipboard formats: text.
 inline constexpr int kText = 1;
 }
 
@@ -118,9 +130,13 @@ class XbpClipboard : public Object {
   XB_CLASS()
  public:
   XbpClipboard() = default;
+  // Makes the clipboard object usable. Returns self.
   Value create();
+  // Opens the clipboard for one exchange; false when it cannot be had.
   Value open();
+  // Closes the clipboard after the exchange.
   Value close();
+  // Releases the clipboard object.
   Value destroy();
   // The text (format 1) or NIL when the clipboard holds none.
   Value getBuffer(const Value& format = Value(clipformat::kText));

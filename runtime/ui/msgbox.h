@@ -16,11 +16,15 @@ namespace xb {
 
 // Button sets, results and icons of the Windows message box.
 namespace mb {
+// Button sets of ConfirmBox.
 inline constexpr int kOk = 0, kOkCancel = 1, kAbortRetryIgnore = 2, kYesNoCancel = 3, kYesNo = 4,
                      kRetryCancel = 5;
+// ConfirmBox answers: which button was pressed.
 inline constexpr int kIdOk = 1, kIdCancel = 2, kIdAbort = 3, kIdRetry = 4, kIdIgnore = 5, kIdYes = 6,
                      kIdNo = 7;
+// Icons of ConfirmBox.
 inline constexpr int kIconStop = 16, kIconQuestion = 32, kIconExclamation = 48, kIconInformation = 64;
+// The default button, when it is not the first.
 inline constexpr int kDefButton2 = 256, kDefButton3 = 512;
 }  // namespace mb
 

@@ -16,26 +16,34 @@ class XbpPresSpace;
 
 // One drawing call, in the part's coordinates (lower-left origin, y up).
 struct DrawOp {
+  // Which call: a line, a box, a string or a marker.
   enum Kind { line, box, string, marker } kind = line;
+  // Where: the start and end points (the box's corners).
   Point from, to;
   std::string text;       // CP850, for strings
   Value lineAttrs;        // attribute arrays as they were when the call was made
+  // The other attribute arrays as they were when the call was made.
   Value areaAttrs;
   Value stringAttrs;
   Value markerAttrs;
   Value fill;             // box fill mode
 };
 
+// Receives a presentation space's drawing calls (the painter, or a test).
 class DrawSink {
  public:
   virtual ~DrawSink() = default;
+  // Draws one call.
   virtual void draw(XbpPresSpace& ps, const DrawOp& op) = 0;
 };
 
+// A presentation space: where the Gra functions draw, with its current attributes and
+// position, for one part.
 class XbpPresSpace : public Object {
   XB_CLASS()
  public:
   XbpPresSpace() = default;
+  // A presentation space that draws into `part`.
   explicit XbpPresSpace(const WindowRef& part) : part_(part) {}
 
   // Attribute setters return the previous attribute array (a copy, so setting it again
@@ -66,15 +74,21 @@ class XbpPresSpace : public Object {
   // A marker (marker attributes) at the point; it becomes the current position.
   Value marker(const Value& at);
 
+  // The current attribute arrays of lines, areas, markers and strings.
   const Value& lineAttrs() const { return line_; }
   const Value& areaAttrs() const { return area_; }
   const Value& markerAttrs() const { return marker_; }
   const Value& stringAttrs() const { return string_; }
+  // The current font.
   const Value& font() const { return font_; }
+  // The current position.
   Point currentPos() const { return cur_; }
+  // The part drawn into, null when it is gone.
   WindowRef part() const { return part_.lock(); }
 
+  // Where the drawing calls go.
   void setSink(std::shared_ptr<DrawSink> sink) { sink_ = std::move(sink); }
+  // The sink, null when none is set.
   DrawSink* sink() const { return sink_.get(); }
   // Drawing calls made while no sink was installed (the last 5000 to 10000 of them).
   const std::vector<DrawOp>& ops() const { return ops_; }

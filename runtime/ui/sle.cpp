@@ -611,7 +611,8 @@ bool XbpMle::nativeKey(int k) {
     const Row& r = rs[static_cast<size_t>(j)];
     int p = std::min(positionAtX(x, r.start, r.length), r.start + r.length);
     // A wrapped row's last position is the next row's first: stay on this row.
-    if (p == r.start + r.length && static_cast<size_t>(j + 1) < rs.size() && rs[static_cast<size_t>(j + 1)].start == p && p > r.start)
+    if (p == r.start + r.length && static_cast<size_t>(j) + 1 < rs.size() &&
+        rs[static_cast<size_t>(j) + 1].start == p && p > r.start)
       --p;
     return p;
   };

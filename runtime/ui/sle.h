@@ -16,6 +16,7 @@
 
 namespace xb {
 
+// The edit parts' common base: an edit model with keys, mouse, clipboard and data link.
 class XbpEditBase : public XbpWindow {
   XB_CLASS()
  public:
@@ -46,7 +47,9 @@ class XbpEditBase : public XbpWindow {
   // Empties the text. Returns true.
   virtual Value clear();
 
+  // Editing keys: caret moves, marking, deletes, clipboard; printable characters are typed.
   Value keyboard(const Value& mp1, const Value& mp2 = {}) override;
+  // Mouse: places the caret, drags a marking, double-click marks a word.
   Value lbDown(const Value& mp1, const Value& mp2 = {}) override;
   Value lbUp(const Value& mp1, const Value& mp2 = {}) override;
   Value lbDblClick(const Value& mp1, const Value& mp2 = {}) override;
@@ -63,15 +66,21 @@ class XbpEditBase : public XbpWindow {
   virtual bool nativeKey(int key);
 
   // ---- members ----
+  // The block the text is read and written through (setData/getData).
   Value dataLink;
+  // False makes the part read-only.
   bool editable = true;
+  // True once the user changed the text.
   bool changed = false;
+  // The most characters the text may hold.
   int bufferLength = 32;
+  // True: typing the last character moves on to the next part.
   bool autoTab = false;
   bool unReadable = false;  // shows every character as '*'
   int align = 1;            // 1 left, 2 right, 3 centre
 
   // ---- read by the renderer (all from the model) ----
+  // The text (CP850).
   const std::string& text() const { return model_->text(); }
   // What is painted: the model's shown text, each character as '*' when unReadable.
   std::string shownText() const;
@@ -119,6 +128,7 @@ class XbpEditBase : public XbpWindow {
   bool dragging_ = false;
 };
 
+// A multi-line edit part (memo): lines separated by CR LF, word wrap, scroll bars.
 class XbpSle : public XbpEditBase {
   XB_CLASS()
  public:
@@ -137,17 +147,24 @@ class XbpMle : public XbpEditBase {
  public:
   XbpMle() { bufferLength = 32000; }
   bool nativeKey(int key) override;
+  // The mouse wheel scrolls the text.
   Value wheel(const Value& mp1, const Value& mp2 = {}) override;
+  // Places the caret at the click.
   Value lbDown(const Value& mp1, const Value& mp2 = {}) override;
+  // Lines are wrapped at the part's width.
   bool wordWrap = true;
+  // True: Tab is not typed but moves on.
   bool ignoreTab = true;
+  // Whether the part has a vertical and a horizontal scroll bar.
   bool vertScroll = true;
   bool horizScroll = true;
 
   // A shown row: its first position (1-based) and its length, without the line break.
   struct Row {
+    // First position and length.
     int start = 1, length = 0;
   };
+  // The rows as shown.
   std::vector<Row> rows() const;
   // First visible row (1-based), for the renderer; rows that fit between the insets.
   int firstLine() const { return firstLine_; }

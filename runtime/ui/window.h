@@ -25,18 +25,25 @@ namespace xb {
 
 class XbpWindow;
 class XbpPresSpace;
+// Shared and weak handles of window parts.
 using WindowRef = std::shared_ptr<XbpWindow>;
 using WeakWindow = std::weak_ptr<XbpWindow>;
 
+// A point in pixels.
 struct Point {
+  // The coordinates.
   double x = 0, y = 0;
 };
+// A size in pixels.
 struct Size {
+  // Width and height.
   double w = 0, h = 0;
 };
 // A rectangle with its lower-left corner at (x, y), y upwards.
 struct Rect {
+  // Corner and size.
   double x = 0, y = 0, w = 0, h = 0;
+  // True when `p` lies inside.
   bool contains(Point p) const { return p.x >= x && p.y >= y && p.x < x + w && p.y < y + h; }
 };
 
@@ -47,13 +54,17 @@ std::optional<Size> sizeOf(const Value& v);
 
 // Callback slots: assignable members holding a code block or NIL, one per part event.
 #define XB_EVENT_SLOT(Name, name, code) name,
+// Slot list entries: one slot per event a part handles, none for the others.
 #define XB_EVENT_NONE(Name, name, code)
+// The callback slots of a part, one per part event (Slot::keyboard, Slot::close, ...).
 enum class Slot : uint8_t { XB_EVENTS(XB_EVENT_SLOT, XB_EVENT_NONE) count };
 #undef XB_EVENT_SLOT
+// The callback name of a slot ("keyboard", "close").
 const char* slotName(Slot s);
 
 // Presentation parameter numbers (setPresParam).
 namespace pp {
+// Presentation parameters: colour numbers a part is created with (presParam).
 inline constexpr int kFgColor = 2;
 inline constexpr int kBgColor = 4;
 inline constexpr int kHiliteFgColor = 6;
@@ -67,6 +78,8 @@ inline constexpr int kFont = 15;  // compound font name, e.g. "10.DejaVu Sans"
 // Life of a part.
 enum class PartStatus : uint8_t { initialised, created, destroyed };
 
+// The base of every window part: position and size, parent and children, visibility,
+// colours, callbacks by slot and the event methods.
 class XbpWindow : public Object {
   XB_CLASS()
  public:
@@ -93,10 +106,14 @@ class XbpWindow : public Object {
   bool isCreated() const { return status_ == PartStatus::created; }
 
   // ---- tree and geometry ----
+  // Makes the part visible.
   virtual Value show();
+  // Hides the part.
   virtual Value hide();
   virtual bool isVisible() const;  // own flag and every ancestor's
+  // Brings the part in front of its siblings.
   virtual Value toFront();
+  // Puts the part behind its siblings.
   virtual Value toBack();
   // With no argument: the parent. With a part: moves this part there, returns the old one.
   virtual Value setParent(Args a);
@@ -111,6 +128,7 @@ class XbpWindow : public Object {
 
   // ---- colours and presentation parameters ----
   virtual Value setColorFG(Args a);  // returns the previous colour
+  // Sets the background colour; returns the previous one.
   virtual Value setColorBG(Args a);
   // setPresParam({{id, value}, ...}) or setPresParam(id, value); returns the previous
   // array of presentation parameters.
@@ -118,7 +136,9 @@ class XbpWindow : public Object {
   Value presParam(int id) const;
   const std::map<int, Value>& presParams() const { return presParams_; }
 
+  // Enables the part for input.
   virtual Value enable();
+  // Disables the part: no input, drawn greyed.
   virtual Value disable();
   // Whether the part takes input: its own flag and that of every container above it. A
   // part placed inside a control (the button of an edit line) goes by its own flag.
@@ -128,9 +148,13 @@ class XbpWindow : public Object {
   virtual bool disablesChildren() const { return true; }
 
   // ---- drawing ----
+  // Locks the part's presentation space for drawing; returns it.
   virtual Value lockPS();
+  // Releases the presentation space locked by lockPS.
   virtual Value unlockPS(Args a = {});
+  // The part's presentation space.
   virtual Value presSpace();
+  // The part's presentation space, made when first asked for.
   std::shared_ptr<XbpPresSpace> ps();
   // The presentation space when the part has one already (never makes one).
   const std::shared_ptr<XbpPresSpace>& existingPS() const { return ps_; }
@@ -149,6 +173,7 @@ class XbpWindow : public Object {
   XB_EVENTS(XB_EVENT_METHOD, XB_EVENT_NONE)
 #undef XB_EVENT_METHOD
 
+  // True when the part holds the input focus.
   bool hasInputFocus() const;
   // Whether the part held the input focus when the right button went down on it (when its
   // rbDown was dispatched, before that method ran). Asked in rbUp it answers for the press
@@ -170,7 +195,9 @@ class XbpWindow : public Object {
   virtual bool hitsAt(Point) const { return true; }
 
   // ---- callback slots ----
+  // The callback block of a slot (NIL when none).
   const Value& slot(Slot s) const { return slots_[static_cast<size_t>(s)]; }
+  // Sets the callback block of a slot.
   void setSlot(Slot s, const Value& block) { slots_[static_cast<size_t>(s)] = block; }
   // Evaluates the slot's block with (mp1, mp2, self); NIL when the slot is empty.
   Value callSlot(Slot s, const Value& mp1, const Value& mp2);
@@ -189,6 +216,7 @@ class XbpWindow : public Object {
   Value keyEvent(const Value& mp1, const Value& mp2);
 
   // ---- members ----
+  // Free for the application.
   Value cargo;
   // Whether Tab stops here: true for the parts a form author types into or presses (edit
   // parts, push buttons, list and combo boxes), false for the rest (docs/ui-runtime.md).
@@ -200,8 +228,11 @@ class XbpWindow : public Object {
   Value helpLink;
 
   // ---- read by the renderer and the backends ----
+  // The parent part, null for the desktop.
   WindowRef parent() const { return parent_.lock(); }
+  // The owner part, null when none.
   WindowRef owner() const { return owner_.lock(); }
+  // The child parts, in creation order.
   const std::vector<WindowRef>& children() const { return children_; }
   // Children front-most first (z order; childList keeps creation order).
   std::vector<WindowRef> childrenFrontFirst() const;
@@ -229,7 +260,9 @@ class XbpWindow : public Object {
   // "XbpSle" or "XbpPushButton 'Test'" for messages.
   std::string describe() const;
 
+  // The part as a value.
   Value selfValue() { return Value(self()); }
+  // The part as a window handle.
   WindowRef selfRef() { return std::static_pointer_cast<XbpWindow>(self()); }
 
  protected:

@@ -216,6 +216,27 @@ TEST(CallStackTest, RoutineNamesFromDemangledSymbols) {
   for (auto [in, out] : cases) EXPECT_EQ(routineName(in), out) << in;
 }
 
+// Frames are listed by the file their code is in, also for a program built against the
+// installed package, whose sources lie outside this tree.
+TEST(CallStackTest, ApplicationSourcesInAndOutsideTheTree) {
+  const std::string root = XB_SOURCE_ROOT;
+  const std::pair<std::string, bool> cases[] = {
+      {root + "app/application.cpp", true},
+      {root + "editfield/xbpget.cpp", true},
+      {root + "runtime/core/value.cpp", false},
+      {root + "runtime/db/cursor.h", false},
+      {"/home/anna/invoice/invoice.cpp", true},
+      {"/opt/quorvel/include/quorvel/editfield/xbpget.h", true},
+      {"/opt/quorvel/include/quorvel/db/cursor.h", false},
+      {"/opt/quorvel/include/quorvel/core/value.h", false},
+      {"/usr/include/c++/12/bits/std_function.h", false},
+      {"/usr/local/include/quorvel/ui/window.h", false},
+      {"invoice.cpp", false},
+      {"", false},
+  };
+  for (const auto& [file, application] : cases) EXPECT_EQ(isApplicationSource(file), application) << file;
+}
+
 TEST(ErrorLevelTest, SetReturnsThePreviousLevel) {
   ErrorLevel(0);
   EXPECT_EQ(ErrorLevel(3), 0);

@@ -18,22 +18,31 @@
 
 namespace xb::headless {
 
+// A message box the run met: what it showed and how it was answered.
 struct DialogRecord {
+  // Title, text, buttons and answers of the box.
   MessageBoxInfo info;
+  // The answer the box returned.
   int answer = 0;
   bool defaulted = false;  // no answer was given; the box took its Esc/default answer
 };
 
+// A tone the run sounded (Tone).
 struct ToneRecord {
+  // Frequency in hertz and duration in seconds.
   double frequency = 0;
   double seconds = 0;
 };
 
+// Why a script could not be loaded.
 struct ScriptError {
+  // The script line at fault (1-based; 0 when the file could not be read).
   int line = 0;
   std::string message;  // names the file, the line and the problem; UTF-8 as the script
 };
 
+// The backend for tests and scripted runs: no display, a virtual clock, input from steps
+// queued by a test or read from a script, every message box and tone recorded.
 class HeadlessBackend : public Backend {
  public:
   HeadlessBackend();
@@ -42,6 +51,7 @@ class HeadlessBackend : public Backend {
   static std::shared_ptr<HeadlessBackend> install();
 
   // ---- input, taken one step at a time when the event queue is empty ----
+  // A key by its code (see ui/keys.h).
   void key(int code);
   // A key by name ("F4", "Shift+Tab", "Ctrl+Home", "a"); false for an unknown name.
   bool key(std::string_view name);
@@ -63,12 +73,15 @@ class HeadlessBackend : public Backend {
   // The answer for the next message box (a ConfirmBox result code, an Alert button number).
   void answer(int result);
 
+  // True while steps are left to take.
   bool hasPendingInput() const { return !steps_.empty(); }
   // Dispatches queued events and takes pending steps until both are used up.
   void runUntilIdle();
 
   // ---- records ----
+  // Every message box shown so far, in order.
   const std::vector<DialogRecord>& dialogs() const { return dialogs_; }
+  // Every tone sounded so far, in order.
   const std::vector<ToneRecord>& tones() const { return tones_; }
   // Failed expectations of a script, unanswered message boxes, bad answers, steps that
   // could not run (unknown part, no screenshot writer). CP850 text, like the diagnostics.
@@ -92,6 +105,7 @@ class HeadlessBackend : public Backend {
   const ScreenshotWriter& screenshotWriter() const { return screenshot_; }
 
   // ---- Backend ----
+  // The backend's name: "headless".
   std::string name() const override { return "headless"; }
   Input waitInput(double timeoutSeconds) override;
   std::optional<std::string> clipboardText() override { return clipboard_; }
@@ -112,6 +126,7 @@ class HeadlessBackend : public Backend {
   // Sets the wall time of now (seconds since 1970), for runs that need a known date.
   void setWallTime(double epochSeconds) { wallStart_ = epochSeconds - clock_; }
 
+  // Records a failure of the run (written to standard error too).
   void fail(const std::string& text);
 
  private:

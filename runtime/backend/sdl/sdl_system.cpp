@@ -224,8 +224,8 @@ bool playTone(double frequency, double milliseconds) {
   size_t fade = std::min<size_t>(n / 4, static_cast<size_t>(gAudioRate / 200));
   for (size_t i = 0; i < n; ++i) {
     double v = std::sin(2 * M_PI * f * static_cast<double>(i) / gAudioRate) * 0.25;
-    if (fade && i < fade) v *= static_cast<double>(i) / fade;
-    if (fade && n - i <= fade) v *= static_cast<double>(n - i) / fade;
+    if (fade && i < fade) v *= static_cast<double>(i) / static_cast<double>(fade);
+    if (fade && n - i <= fade) v *= static_cast<double>(n - i) / static_cast<double>(fade);
     samples[i] = static_cast<Sint16>(v * 32767);
   }
   return SDL_QueueAudio(gAudio, samples.data(), static_cast<Uint32>(n * sizeof(Sint16))) == 0;

@@ -83,9 +83,9 @@ void SdlWindow::present(const render::Picture& pic, const std::vector<render::Re
   const bool same = s->format->format == SDL_PIXELFORMAT_RGB888 ||
                     s->format->format == SDL_PIXELFORMAT_ARGB8888;
   for (const SDL_Rect& r : out) {
-    const unsigned char* sr = src + static_cast<ptrdiff_t>(r.y) * sp + r.x * 4;
-    unsigned char* dr = dst + static_cast<ptrdiff_t>(r.y) * s->pitch +
-                        r.x * s->format->BytesPerPixel;
+    const unsigned char* sr = src + static_cast<ptrdiff_t>(r.y) * sp + static_cast<ptrdiff_t>(r.x) * 4;
+    unsigned char* dr =
+        dst + static_cast<ptrdiff_t>(r.y) * s->pitch + static_cast<ptrdiff_t>(r.x) * s->format->BytesPerPixel;
     if (same) {
       for (int row = 0; row < r.h; ++row)
         std::memcpy(dr + static_cast<ptrdiff_t>(row) * s->pitch,
