@@ -67,11 +67,7 @@ void write(const fs::path& p, std::string_view bytes) {
 }
 
 const fs::path& dir() {
-  static const fs::path d = [] {
-    fs::path p = fs::temp_directory_path() / ("xb-fuzz-dbf-" + std::to_string(::getpid()));
-    fs::create_directories(p);
-    return p;
-  }();
+  static const fs::path d = fs::temp_directory_path() / ("xb-fuzz-dbf-" + std::to_string(::getpid()));
   return d;
 }
 
@@ -99,7 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   db::resetForTesting();
   resetSettings();
   Set(set::kLockWait, 0);
-  for (const char* ext : {".dbf", ".ntx", ".dbt", ".fpt", ".cpg"}) fs::remove(dir() / (std::string("t") + ext));
+  // Made and removed for each input, so a run leaves nothing behind (libFuzzer ends
+  // without running exit handlers).
+  fs::create_directories(dir());
   const fs::path table = dir() / "t.dbf";
   write(table, p.table);
   if (!p.memo.empty()) {
@@ -142,5 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DbCloseAll();
   db::resetForTesting();
   resetSettings();
+  std::error_code ec;
+  fs::remove_all(dir(), ec);
   return 0;
 }

@@ -13,8 +13,14 @@ namespace xb::fuzz {
 // Errors are expected from bad input; what matters is that the operation survives the
 // answer. The default where allowed, else a NIL substitute; an error that takes neither
 // has no way out for the application and ends it, which the run reports.
+inline int& errorCount() {
+  static int n = 0;
+  return n;
+}
+
 inline void installErrorBlock() {
   ErrorBlock(Value(makeBlock([](Args a) -> Value {
+    ++errorCount();
     auto e = a[0].as<ErrorObject>();
     if (!e || e->canDefault) return Value(false);
     if (e->canSubstitute) return Value();

@@ -2,7 +2,8 @@
 // input, then caret moves, typing, deletions, loads, buffer and picture assignments and
 // writes back. After every call the text keeps the template's length, the caret stays in
 // 1 .. length + 1, the visible window is a piece of the text, and a fresh load shows
-// Transform's text, which reads back to a value that shows the same text.
+// Transform's text, which reads back to a value that shows the same text. `_assign` writes
+// exactly what was loaded when the text is untouched, else the value the text reads as.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "edit/get.h"
@@ -78,7 +79,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 1: g->killFocus(); break;
       case 2: g->reset(); loaded = g->hasFocus(); break;
       case 3: g->UpdateBuffer(); loaded = true; break;
-      case 4: g->_assign(); break;
+      case 4: {
+        // Untouched text writes back the value as loaded; edited text the value it reads as.
+        const bool untouched = g->buffer().isChar() && !g->changed();
+        const std::optional<Value> expected = untouched ? std::optional<Value>(g->original()) : g->untransform();
+        const int errors = fuzz::errorCount();
+        g->_assign();
+        if (expected && fuzz::errorCount() == errors)
+          XB_FUZZ_CHECK(exactlyEqual(*var, *expected), describe(*g, trace) + "\nwrote " + Transform(*var, "") +
+                                                           " instead of " + Transform(*expected, ""));
+        break;
+      }
       case 5: g->home(); break;
       case 6: g->_End(); break;
       case 7: g->Left(); break;

@@ -40,7 +40,7 @@ for t in "${targets[@]}"; do
   echo "== $t: ${seconds}s"
   if "$dir/fuzz/$t" -max_total_time="$seconds" -timeout="${FUZZ_TIMEOUT:-25}" -rss_limit_mb=2560 \
       -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" >"$log" 2>&1; then
-    grep -E '^#[0-9]+ +DONE' "$log" | tail -1 || tail -1 "$log"
+    grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1 || tail -1 "$log"
   else
     failed+=("$t")
     tail -n 60 "$log"

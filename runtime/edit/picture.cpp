@@ -319,6 +319,9 @@ bool readNumber(const Layout& l, const Picture& p, std::string_view text, double
     bool inFraction = p.B ? seenPoint : (l.point >= 0 && static_cast<int>(i) > l.point);
     if (isDigit(c)) {
       (inFraction ? frac : num) += c;
+    } else if (p.L && c == p.fill && (p.DB || p.parenFirst || p.parenDigit)) {
+      // The sign shows as " DB" or in parentheses; a "-" fill is fill ("---5   " is 5).
+      continue;
     } else if (c == '-' || c == '(') {
       negative = true;
     } else if (p.B && c == dp && !seenPoint) {

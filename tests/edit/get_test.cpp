@@ -255,6 +255,13 @@ const EditCase kNumberEdits[] = {
      "( 7)", 3, true, false, -7},
     {"@X reads DB as negative", -5, "@X 999", {{"Right"}, {"Right"}, {"Overstrike", "8"}},
      "  8 DB", 3, true, false, -8},
+    // A "-" fill of @L is no sign where the sign shows as DB or parentheses.
+    {"@L- fill with @X reads positive", 5, "@L-X 9999", {{"Right"}, {"Right"}, {"Right"}, {"Overstrike", "7"}},
+     "---7   ", 4, true, false, 7},
+    {"@L- fill with @X and DB reads negative", -5, "@L-X 9999", {{"Right"}, {"Right"}, {"Right"}, {"Overstrike", "7"}},
+     "---7 DB", 4, true, false, -7},
+    {"@L- fill with @( reads positive", 5, "@L-( 9999", {{"Right"}, {"Right"}, {"Right"}, {"Overstrike", "7"}},
+     "---7 ", 4, true, false, 7},
     {"@B typing and ToDecPos keep template positions", 12, "@B 9999", {{"Overstrike", "34"}, {"ToDecPos"}},
      "  34", 4, false, false, 34},
     {"overflow untouched writes the value back", 1000, "999.99", {},
