@@ -7,8 +7,10 @@
 #include "render/color.h"
 
 // GCC 12 warns falsely about strings inside the draw-op variant (its bugs 105329, 107138).
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wrestrict"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace xb::term {
 
