@@ -44,7 +44,9 @@ void reachKillPoint(const char* name) {
     armed.erase(it);
     killPointsArmed = !armed.empty();
     ::kill(::getpid(), sig);  // delivered before kill() returns
-    while (sig == SIGKILL) ::pause();
+    if (sig == SIGKILL) {
+      for (;;) ::pause();  // never reached: SIGKILL cannot be caught
+    }
     return;
   }
   killPointsArmed = !armed.empty();

@@ -294,7 +294,8 @@ class Painter {
       }
       // Marked blanks between tab stops are marked cells too.
       for (int i = std::max(first, t.selStart); i < std::min(n, t.selEnd); ++i) {
-        int a = colOf(xs[static_cast<size_t>(i - first)]), b = colOf(xs[static_cast<size_t>(i - first + 1)]);
+        const auto at = static_cast<size_t>(i - first);
+        int a = colOf(xs[at]), b = colOf(xs[at + 1]);
         for (int k = std::max(a, clip_.col); k < std::min(std::max(b, a + 1), clip_.right()); ++k) g_.at(k, row).bg = t.selBg;
       }
     }

@@ -296,6 +296,7 @@ class TerminalBackend : public Backend {
   std::vector<std::string> screenRows() {
     render();
     std::vector<std::string> out;
+    out.reserve(static_cast<size_t>(grid_.rows()));
     for (int r = 0; r < grid_.rows(); ++r) out.push_back(grid_.rowText(r));
     return out;
   }
@@ -680,7 +681,7 @@ class TerminalBackend : public Backend {
       wint_t next = 0;
       int r2 = wget_wch(stdscr, &next);
       if (r2 == OK && next == 27) {
-        unget_wch(next);  // Esc pressed twice: two Esc keys
+        unget_wch(static_cast<wchar_t>(next));  // Esc pressed twice: two Esc keys
       } else if (r2 == OK) {
         alt = true;
         ch = next;

@@ -16,7 +16,7 @@ size_t Clipboard::pieceSize() const {
   // Well inside one request (the request's own header aside), and at most 256 KiB so
   // that a slow requestor is not handed a huge property at once.
   size_t maxRequest = static_cast<size_t>(xcb_get_maximum_request_length(conn_.c())) * 4;
-  return std::min<size_t>(256 * 1024, maxRequest > 1024 ? maxRequest - 1024 : 1024);
+  return std::min<size_t>(size_t{256} * 1024, maxRequest > 1024 ? maxRequest - 1024 : 1024);
 }
 
 void Clipboard::set(const std::string& utf8) {
