@@ -221,10 +221,12 @@ std::string checkTable(const TableSpec& t, const std::string& tableName, const L
       for (auto& e : want)
         if (!ix->entries().count(e) && shown++ < 10)
           out << ixFile << ": record " << e.second << " is missing under \"" << e.first << "\"\n";
-      // Opened for writing, the index settled every note (no writer is live under our
-      // file lock, or at all at the end).
+      // At the end no writer is live, so opening the index for writing settles every note.
+      // Under our file lock a live appender may still be between its note and its count
+      // (the append lock is not the file lock): its note rightly stays.
       const std::string journal = std::filesystem::path(ixFile).replace_extension(".ntj").string();
-      if (std::filesystem::exists(journal)) out << journal << ": notes left after the index was opened\n";
+      if (!holdFileLock && std::filesystem::exists(journal))
+        out << journal << ": notes left after the index was opened\n";
     } catch (const db::DbFailure& f) {
       out << ixFile << ": " << f.description << "\n";
     }
