@@ -7,6 +7,7 @@
 #include "db/session.h"
 #include "edit/get.h"
 #include "gra/gra.h"
+#include "program/program.h"
 #include "sys/system_procedures.h"
 #include "ui/dialog.h"
 #include "ui/events.h"
@@ -40,23 +41,11 @@ void MAIN() {
 }
 
 StartRecord applicationStartRecord() {
-  StartRecord r;
-  r.errorSys = ERRORSYS;
-  r.dbeSys = DBESYS;
-  r.appSys = APPSYS;
-  r.main = MAIN;
-  r.registerNames = [] {
-    registerUiClasses();
-    registerEditClasses();
-    db::registerDbClasses();
-    registerEditFieldClasses();
-    registerControllerClasses();
-    registerComboFieldClasses();
-    registerGraFunctions();
+  StartRecord r = formsStartRecord(MAIN, [] {
     // The edit field calls it by name before writing into a field of a shared table.
     RoutineRegister("SATZSP", [](Args a) { return Value(SATZSP(a)); });
-  };
-  r.registerExits = [] { addExitProcedure(APPEXIT); };
+  });
+  r.appSys = APPSYS;
   return r;
 }
 

@@ -23,11 +23,11 @@ void readEnvironment() {
   if (!fromEnvironment) return;
   fromEnvironment = false;
   const char* v = std::getenv("XB_DB_KILL_AT");
-  const std::string spec = v ? v : "";
-  if (spec.empty()) return;
-  const size_t colon = spec.find(':');
-  const int n = colon == std::string::npos ? 1 : std::atoi(spec.c_str() + colon + 1);
-  armed.push_back({spec.substr(0, colon), n < 1 ? 1 : n, SIGKILL});
+  const std::string point = v ? v : "";  // NAME or NAME:N
+  if (point.empty()) return;
+  const size_t colon = point.find(':');
+  const int n = colon == std::string::npos ? 1 : std::atoi(point.c_str() + colon + 1);
+  armed.push_back({point.substr(0, colon), n < 1 ? 1 : n, SIGKILL});
 }
 
 }  // namespace

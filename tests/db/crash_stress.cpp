@@ -50,7 +50,7 @@ struct Options {
 };
 
 struct Tables {
-  std::vector<std::pair<std::string, TableSpec>> list;  // log name, spec
+  std::vector<std::pair<std::string, TableSpec>> list;  // log name, table
   explicit Tables(const std::string& dir) {
     list.push_back({"a", {dir + "/a.dbf", {dir + "/a_key.ntx"}, {"KEY"}}});
     list.push_back({"b", {dir + "/b.dbf", {dir + "/b_key.ntx", dir + "/b_amt.ntx"}, {"KEY", "AMOUNT"}}});
@@ -97,9 +97,9 @@ std::string trimmed(std::string s) {
   const int logFd = ::open((o.dir + "/log-" + std::to_string(id)).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (logFd < 0) fatal(id, "log cannot be opened");
   Tables tables(o.dir);
-  for (auto& [name, spec] : tables.list) {
-    DbUseArea(true, "DBFNTX", spec.file, "T" + name, true);
-    for (auto& ix : spec.indexes) OrdListAdd(ix);
+  for (auto& [name, table] : tables.list) {
+    DbUseArea(true, "DBFNTX", table.file, "T" + name, true);
+    for (auto& ix : table.indexes) OrdListAdd(ix);
     OrdSetFocus(Value(0));
   }
   std::mt19937 rnd(seed);
@@ -123,7 +123,7 @@ std::string trimmed(std::string s) {
   };
   const std::string me = "w" + std::to_string(id);
   for (;;) {
-    auto& [name, spec] = tables.list[rnd() % tables.list.size()];
+    auto& [name, table] = tables.list[rnd() % tables.list.size()];
     DbSelectArea(Value("T" + name));
     lockFailed = false;
     const unsigned op = rnd() % 10;
@@ -186,9 +186,9 @@ std::vector<std::string> logFiles(const std::string& dir) {
 std::string checkAll(const Options& o, bool underLocks, Counts& c) {
   std::string problems;
   Logged logged = readLogs(logFiles(o.dir), problems);
-  for (auto& [name, spec] : Tables(o.dir).list) {
+  for (auto& [name, table] : Tables(o.dir).list) {
     bool checked = true;
-    problems += checkTable(spec, name, logged, underLocks, 10, &checked);
+    problems += checkTable(table, name, logged, underLocks, 10, &checked);
     if (!checked) ++c.checksSkipped;
   }
   ++c.checks;
@@ -199,7 +199,7 @@ int supervise(const Options& o) {
   fs::remove_all(o.dir);
   fs::create_directories(o.dir);
   Tables tables(o.dir);
-  for (auto& [name, spec] : tables.list) createTable(spec);
+  for (auto& [name, table] : tables.list) createTable(table);
   DbCloseAll();  // no table of ours may be open when a worker is forked: it would share our locks
 
   std::mt19937 rnd(o.seed);
